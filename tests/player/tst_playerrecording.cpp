@@ -1,0 +1,172 @@
+// Recordings that never end silently: across a server that drops and comes back,
+// at size and time limits (the recording goes on in the next file), with G.711
+// audio kept as AAC; and a recording without a picture leaves no file and says so.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "channelprobe.h"
+#include "libZelkaExPlayer.h"
+#include "localservers.h"
+#include "rtspserver.h"
+#include "testmedia.h"
+
+namespace {
+
+using Clock = ChannelProbe::Clock;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The files of one recording in the order they were made: name.mp4, name_1.mp4, ...
+QStringList recordingFiles(const QString &folder, const QString &name)
+{
+    QStringList files;
+    if (QFile::exists(QDir(folder).filePath(name + ".mp4")))
+        files << QDir(folder).filePath(name + ".mp4");
+    for (int number = 1; QFile::exists(QDir(folder).filePath(QStringLiteral("%1_%2.mp4").arg(name).arg(number)));
+         ++number)
+        files << QDir(folder).filePath(QStringLiteral("%1_%2.mp4").arg(name).arg(number));
+    return files;
+}
+
+int startRecording(int channel, const QString &folder, const char *name, int megabytes, int seconds)
+{
+    return libZelkaExPlayer_StartRecording(0, channel, QFile::encodeName(folder).constData(), name, megabytes, seconds,
+                                           0, 1);
+}
+
+} // namespace
+
+class TestPlayerRecording : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(libZelkaExPlayer_Initialize(128), 0);
+        QVERIFY(!TestMedia::h264WithG711().isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        QCOMPARE(libZelkaExPlayer_Deinitialize(), 0);
+        QCOMPARE(ChannelProbe::callbacksAfterClose(), 0);
+    }
+
+    // A camera with G.711 audio, a time limit of 2 s, and a server that goes away
+    // for a while: the files follow one another and cover the time the camera was
+    // there, each one playable with its sound.
+    void recordingGoesOnAcrossDropsAndTimeLimits()
+    {
+        RtspServer cameras;
+        QString error;
+        QVERIFY2(cameras.start(0, &error), qPrintable(error));
+        const quint16 port = cameras.port();
+        QTemporaryDir dir;
+        ChannelProbe probe;
+        QVERIFY(probe.open(QStringLiteral("rtsp://127.0.0.1:%1/live/h264-pcma").arg(port)) > 0);
+        QVERIFY(probe.waitForFrames(5, ChannelProbe::kPatienceMs));
+        QCOMPARE(startRecording(probe.id(), dir.path(), "gate.mp4", 1024, 2), 0);
+        const auto started = Clock::now();
+        QTest::qWait(3500);
+
+        cameras.stop();
+        const auto dropped = Clock::now();
+        const int framesAtDrop = probe.frames();
+        QTest::qWait(1500);
+        QVERIFY2(cameras.start(port, &error), qPrintable(error));
+        QVERIFY(probe.waitForFrames(framesAtDrop + 5, ChannelProbe::kPatienceMs));
+        const auto back = Clock::now();
+        QTest::qWait(3500);
+        QCOMPARE(libZelkaExPlayer_StopRecording(0, probe.id()), 0);
+        const auto stopped = Clock::now();
+
+        const QStringList files = recordingFiles(dir.path(), "gate");
+        QVERIFY2(files.size() >= 4, qPrintable(files.join(' ')));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), files.size());
+        double covered = 0;
+        for (const QString &file : files) {
+            const TestMedia::MediaSummary media = TestMedia::summary(file);
+            qInfo("%s: %.2f s, %d pictures, %d sound frames", qPrintable(QFileInfo(file).fileName()), media.duration,
+                  media.videoFrames, media.audioFrames);
+            QCOMPARE(media.videoCodec, QStringLiteral("h264"));
+            QCOMPARE(media.audioCodec, QStringLiteral("aac"));
+            QVERIFY2(media.videoFrames > 0 && media.audioFrames > 0, qPrintable(file));
+            // The next file starts at the first key frame (one a second) after the limit.
+            QVERIFY2(media.duration > 0 && media.duration < 3.3, qPrintable(QString::number(media.duration)));
+            covered += media.duration;
+        }
+        // Each input loses at most the wait for its first key frame.
+        const double present = secondsBetween(started, dropped) + secondsBetween(back, stopped);
+        qInfo("%.2f s recorded of %.2f s with a stream", covered, present);
+        QVERIFY2(covered > present - 2.5 && covered < secondsBetween(started, stopped),
+                 qPrintable(QStringLiteral("%1 of %2 s").arg(covered).arg(present)));
+    }
+
+    // A file read as fast as it decodes against a 1 MB limit: the next file always
+    // starts at a key frame, no picture is lost between them and the sound is kept.
+    void recordingSplitsAtItsSizeLimitAndKeepsEveryPicture()
+    {
+        QTemporaryDir dir;
+        ChannelProbe probe;
+        ChannelProbe::Options fast;
+        fast.pace = false;
+        fast.start = false;
+        QVERIFY(probe.open(TestMedia::h264WithG711(), fast) > 0);
+        QCOMPARE(startRecording(probe.id(), dir.path(), "clip.mp4", 1, 3600), 0);
+        QCOMPARE(libZelkaExPlayer_StartPlayStream(0, probe.id(), 0, ZELKA_RENDER_YV12, 0), 0);
+        QVERIFY(probe.waitForEvent(CALLBACK_STREAM_END, ChannelProbe::kPatienceMs));
+        QCOMPARE(libZelkaExPlayer_StopRecording(0, probe.id()), 0);
+
+        const QStringList files = recordingFiles(dir.path(), "clip");
+        QVERIFY2(files.size() >= 3, qPrintable(files.join(' ')));
+        int frames = 0;
+        double duration = 0;
+        for (const QString &file : files) {
+            const TestMedia::MediaSummary media = TestMedia::summary(file);
+            qInfo("%s: %.2f s, %d pictures, %lld bytes", qPrintable(QFileInfo(file).fileName()), media.duration,
+                  media.videoFrames, QFileInfo(file).size());
+            QCOMPARE(media.audioCodec, QStringLiteral("aac"));
+            QVERIFY(media.audioFrames > 0);
+            QCOMPARE(media.videoFrames % 25, file == files.last() ? media.videoFrames % 25 : 0);
+            frames += media.videoFrames;
+            duration += media.duration;
+            if (file != files.last())
+                QVERIFY2(QFileInfo(file).size() >= 1024 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+        }
+        QCOMPARE(frames, 150);
+        QVERIFY2(std::abs(duration - 6.0) < 0.3, qPrintable(QString::number(duration)));
+    }
+
+    // No key frame, no file: the stop says so. So does a stop with nothing to stop.
+    void recordingWithoutAPictureLeavesNoFile()
+    {
+        QTemporaryDir dir;
+        SilentServer silent;
+        ChannelProbe probe;
+        QVERIFY(probe.open(QStringLiteral("rtsp://127.0.0.1:%1/live").arg(silent.port())) > 0);
+        QCOMPARE(startRecording(probe.id(), dir.path(), "nothing.mp4", 1024, 3600), 0);
+        QTest::qWait(300);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        // An earlier file of that name is not emptied by a start that records nothing.
+        QFile earlier(dir.filePath("nothing.mp4"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("kept");
+        earlier.close();
+        QCOMPARE(startRecording(probe.id(), dir.path(), "nothing.mp4", 1024, 3600), 0);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
+        QCOMPARE(QFileInfo(dir.filePath("nothing.mp4")).size(), 4);
+        // A folder that cannot be made fails the start.
+        QVERIFY(startRecording(probe.id(), dir.filePath("nothing.mp4/below"), "x.mp4", 1024, 3600) < 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayerRecording)
+#include "tst_playerrecording.moc"
