@@ -60,6 +60,9 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     GeoServicePlugin *m_plugin = nullptr;
     GeoMap *m_map = nullptr;
+    // Each test's tile addresses carry a run of their own.
+    QString m_run;
+    int m_runs = 0;
 
     // A map of the viewport's size in a window not yet shown, satellite type active.
     void makeMap(const QByteArray &source, const QGeoCoordinate &center, qreal zoom)
@@ -115,7 +118,7 @@ private:
 
     bool fetchedAll(const QStringList &paths) const
     {
-        const QStringList fetched = m_probe.tilePaths();
+        const QStringList fetched = m_probe.tilePaths(m_run);
         for (const QString &path : paths) {
             if (!fetched.contains(path))
                 return false;
@@ -137,6 +140,7 @@ private slots:
 
     void init()
     {
+        m_run = QString::number(++m_runs);
         g_warnings.clear();
         m_probe.server().reset();
         Settings *settings = SettingManager::instance()->settings();
@@ -165,13 +169,13 @@ private slots:
     {
         QFETCH(QGeoCoordinate, center);
         QFETCH(double, zoom);
-        makeMap(TileServerProbe::mapSourceJson(), center, zoom);
+        makeMap(TileServerProbe::mapSourceJson(19, m_run), center, zoom);
         show();
         const QStringList expected = expectedTiles(kSatellite, center, zoom);
-        QTRY_VERIFY2_WITH_TIMEOUT(fetchedAll(expected), qPrintable(m_probe.tilePaths().join(QLatin1Char(' '))), kWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(fetchedAll(expected), qPrintable(m_probe.tilePaths(m_run).join(QLatin1Char(' '))), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->tileStore()->cachedCount(), int(expected.size()), kWait);
         QTest::qWait(300); // room for a stray request to show
-        QStringList fetched = m_probe.tilePaths();
+        QStringList fetched = m_probe.tilePaths(m_run);
         fetched.sort();
         QStringList wanted = expected;
         wanted.sort();
@@ -182,7 +186,7 @@ private slots:
     void neverAboveTheSourcesHighestLevel()
     {
         const QGeoCoordinate center(39.9087, 116.3975);
-        makeMap(TileServerProbe::mapSourceJson(15), center, 18);
+        makeMap(TileServerProbe::mapSourceJson(15, m_run), center, 18);
         QCOMPARE(m_map->zoomLevel(), 15.0);
         QCOMPARE(m_map->maximumZoomLevel(), 15.0);
         show();
@@ -190,16 +194,16 @@ private slots:
         m_map->setZoomLevel(17.5);
         m_map->setBearing(40);
         m_map->setTilt(50);
-        QTRY_VERIFY_WITH_TIMEOUT(m_probe.tilePaths().size() > expectedTiles(kSatellite, center, 15).size(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.tilePaths(m_run).size() > expectedTiles(kSatellite, center, 15).size(), kWait);
         QTest::qWait(300);
-        for (const QString &path : m_probe.tilePaths())
+        for (const QString &path : m_probe.tilePaths(m_run))
             QVERIFY2(path.startsWith(QLatin1String("/tiles/satellite/15/")), qPrintable(path));
     }
 
     void clearDataFetchesAgain()
     {
         const QGeoCoordinate center(22.5431, 114.0579);
-        makeMap(TileServerProbe::mapSourceJson(), center, 14);
+        makeMap(TileServerProbe::mapSourceJson(19, m_run), center, 14);
         show();
         const QStringList expected = expectedTiles(kSatellite, center, 14);
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->tileStore()->cachedCount(), int(expected.size()), kWait);
@@ -208,7 +212,7 @@ private slots:
         QCOMPARE(m_plugin->tileStore()->cachedCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(fetchedAll(expected), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(m_plugin->tileStore()->cachedCount(), int(expected.size()), kWait);
-        QCOMPARE(m_probe.tilePaths().size(), expected.size());
+        QCOMPARE(m_probe.tilePaths(m_run).size(), expected.size());
     }
 
     void takesTilesFromAFolderWithoutAServer()
@@ -233,7 +237,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(similarColours(pixelAt(QPointF(300, 200)), TileRoutes::groundColour(kSatellite, 13, tile.x(), tile.y())), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(similarColours(pixelAt(QPointF(300 + 256, 200)),
                                                 TileRoutes::groundColour(kSatellite, 13, tile.x() + 1, tile.y())), kWait);
-        QVERIFY(m_probe.tilePaths().isEmpty());
+        QVERIFY(m_probe.tilePaths(m_run).isEmpty());
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
     }
 
@@ -246,13 +250,20 @@ private slots:
         fault.status = 500;
         fault.body = "broken";
         m_probe.server().setFault(broken, fault);
-        makeMap(TileServerProbe::mapSourceJson(), center, 15);
+        // A full address with a key in its query and a user, as commercial tile services have.
+        const QByteArray address = "http://reader:pass@127.0.0.1:" + QByteArray::number(m_probe.server().httpPort())
+                                   + "/tiles/satellite/{z}/{x}/{y}.png?key=secret&run=" + m_run.toUtf8();
+        makeMap("{\"mapTypes\": [{\"style\": \"StreetMap\", \"url\": \"/tiles/street/{z}/{x}/{y}.png\"},"
+                "{\"style\": \"SatelliteMapDay\", \"url\": \"" + address + "\"}]}",
+                center, 15);
         show();
         QTRY_VERIFY_WITH_TIMEOUT(fetchedAll(expectedTiles(kSatellite, center, 15)), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(g_warnings.size(), 1, kWait);
-        QVERIFY2(g_warnings.first().contains(QStringLiteral("map tile 15/%1/%2").arg(tile.x() + 1).arg(tile.y())),
-                 qPrintable(g_warnings.first()));
-        QVERIFY(!g_warnings.first().contains(QStringLiteral("token")));
+        const QString warning = g_warnings.first();
+        QVERIFY2(warning.contains(QStringLiteral("map tile 15/%1/%2").arg(tile.x() + 1).arg(tile.y())), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("127.0.0.1")), qPrintable(warning));
+        QVERIFY2(!warning.contains(QStringLiteral("secret")) && !warning.contains(QStringLiteral("pass")), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("HTTP 500")), qPrintable(warning));
 
         // Moves that keep the tile in view neither fetch nor log it again.
         for (int i = 0; i < 5; ++i) {
@@ -261,7 +272,7 @@ private slots:
             QTest::qWait(50);
         }
         QTest::qWait(300);
-        QCOMPARE(countOf(m_probe.tilePaths(), broken), 1);
+        QCOMPARE(countOf(m_probe.tilePaths(m_run), broken), 1);
         QCOMPARE(g_warnings.size(), 1);
         // Its place shows what lies below the map (the window's white), its neighbour its tile.
         QTRY_VERIFY_WITH_TIMEOUT(similarColours(pixelAt(QPointF(300, 200)), TileRoutes::groundColour(kSatellite, 15, tile.x(), tile.y())), kWait);
@@ -272,7 +283,7 @@ private slots:
         m_map->pan(20000, 0);
         QTRY_VERIFY_WITH_TIMEOUT(fetchedAll(expectedTiles(kSatellite, m_map->center(), 15)), kWait);
         m_map->setCenter(center);
-        QTRY_COMPARE_WITH_TIMEOUT(countOf(m_probe.tilePaths(), broken), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(m_probe.tilePaths(m_run), broken), 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(similarColours(pixelAt(QPointF(300 + 256, 200)),
                                                 TileRoutes::groundColour(kSatellite, 15, tile.x() + 1, tile.y())), kWait);
     }
@@ -286,7 +297,7 @@ private slots:
         closed.close();
         SettingManager::instance()->settings()->setPort(QString::number(port));
         const QGeoCoordinate center(39.9087, 116.3975);
-        makeMap(TileServerProbe::mapSourceJson(), center, 12);
+        makeMap(TileServerProbe::mapSourceJson(19, m_run), center, 12);
         show();
         const int expected = int(expectedTiles(kSatellite, center, 12).size());
         QTRY_COMPARE_WITH_TIMEOUT(int(g_warnings.size()), expected, kWait);
@@ -306,7 +317,7 @@ private slots:
         m_map->setZoomLevel(14);
         // The nearest tiles go first, on the few connections the server holds open.
         const QPoint tile = m_probe.tileAt(center, 14);
-        QTRY_VERIFY_WITH_TIMEOUT(m_probe.tilePaths().contains(tilePath(kSatellite, 14, tile.x(), tile.y())), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.tilePaths(m_run).contains(tilePath(kSatellite, 14, tile.x(), tile.y())), kWait);
         TileStore *store = m_plugin->tileStore();
         const TileKey centreKey{1, 14, tile.x(), tile.y()};
         QVERIFY(store->isFetching(centreKey));
@@ -322,7 +333,7 @@ private slots:
     {
         const QPoint tile = m_probe.tileAt(QGeoCoordinate(39.9087, 116.3975), 16);
         const QGeoCoordinate center = m_probe.tileCentre(16, tile.x(), tile.y());
-        makeMap(TileServerProbe::mapSourceJson(), center, 16);
+        makeMap(TileServerProbe::mapSourceJson(19, m_run), center, 16);
         const qint64 tileBytes = 256 * 256 * 4;
         m_plugin->tileStore()->setCapacityBytes(3 * tileBytes);
         show();
@@ -337,14 +348,14 @@ private slots:
                                                     TileRoutes::groundColour(kSatellite, 16, tile.x() + dx, tile.y())),
                                      kWait);
         }
-        QCOMPARE(m_probe.tilePaths().size(), expected.size());
+        QVERIFY2(m_probe.tilePaths(m_run).size() == expected.size(), qPrintable(m_probe.tilePaths(m_run).join(QLatin1Char(' '))));
     }
 
     void levelAboveStandsInWhileZoomingIn()
     {
         const QPoint tile = m_probe.tileAt(QGeoCoordinate(39.9087, 116.3975), 14);
         const QGeoCoordinate center = m_probe.tileCentre(14, tile.x(), tile.y());
-        makeMap(TileServerProbe::mapSourceJson(), center, 14);
+        makeMap(TileServerProbe::mapSourceJson(19, m_run), center, 14);
         show();
         const QColor parent = TileRoutes::groundColour(kSatellite, 14, tile.x(), tile.y());
         QTRY_VERIFY_WITH_TIMEOUT(similarColours(pixelAt(QPointF(300, 200)), parent), kWait);
