@@ -9,6 +9,9 @@
 #include "testserver.h"
 #include "videoinfo.h"
 #include "videoitem.h"
+#include "previewpicture.h"
+#include "previewprovider.h"
+#include "snapshotgrabber.h"
 #include "videopreviewer.h"
 #include "videotestkit.h"
 
@@ -22,6 +25,30 @@ bool hasPreview(const VideoItem *item)
 {
     return !VideoPreviewer::instance()->getPreview(item->videoId()).isNull();
 }
+
+// Every message logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            s_lines->append(text);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
 } // namespace
 
 class TestVideoItemExtras : public QObject
@@ -96,6 +123,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(snapshotFolder() + QStringLiteral("/preview-only.png")));
     }
 
+    // The store keeps a stream's picture in I420 (1.5 bytes a pixel, not 4) and gives
+    // the same picture as a conversion at the time it came would have.
+    void previewKeepsTheCompactPicture()
+    {
+        Scene scene;
+        VideoItem *item = scene.addItem();
+        item->setVideoUrl(fileUrl(tenSecondClip()));
+        QVERIFY(waitFor([item] { return hasPreview(item); }, kEventMs));
+        const QImage preview = VideoPreviewer::instance()->getPreview(item->videoId());
+        QCOMPARE(preview.size(), QSize(320, 240));
+        QCOMPARE(preview.format(), QImage::Format_RGB32);
+
+        QByteArray i420(64 * 36 * 3 / 2, char(0));
+        for (qsizetype i = 0; i < i420.size(); ++i)
+            i420[i] = char((i * 37) % 251);
+        const auto *bytes = reinterpret_cast<const uchar *>(i420.constData());
+        const PreviewPicture picture = PreviewPicture::fromI420(bytes, QSize(64, 36));
+        QCOMPARE(picture.byteCount(), i420.size());
+        QCOMPARE(picture.toImage(), SnapshotGrabber::imageFromI420(bytes, QSize(64, 36)));
+        QVERIFY(PreviewPicture::fromI420(bytes, QSize(63, 36)).isNull());
+        const QString id = QStringLiteral("compact-%1").arg(QCoreApplication::applicationPid());
+        VideoPreviewer::instance()->previewVideo(id);
+        VideoPreviewer::instance()->update(id, picture);
+        QCOMPARE(VideoPreviewer::instance()->getPreview(id), picture.toImage());
+        std::unique_ptr<PreviewProvider> provider(VideoPreviewer::instance()->previewProvider());
+        QSize size;
+        QCOMPARE(provider->requestImage(id + QStringLiteral("###3"), &size, QSize(10, 10)), picture.toImage());
+        QCOMPARE(size, QSize(10, 10));
+        VideoPreviewer::instance()->removePreviewVideo(id);
+    }
+
     void newStreamDropsAPendingFileSnapshot()
     {
         Scene scene;
@@ -118,14 +176,55 @@ private slots:
 
         item->setVideoUrl(rtsp("h264"));
         QVERIFY(waitFor([item] { return item->drawnFrameCount() > 0; }, kEventMs));
+        QVERIFY(!item->stopRecording()); // nothing was recording
         item->startRecording(QLatin1Char('/') + name);
         QTest::qWait(2500);
-        item->stopRecording();
+        QVERIFY(item->stopRecording());
+        QVERIFY(!item->stopRecording());
         const QString file = folder + QLatin1Char('/') + name;
         QVERIFY2(waitFor([&] { return QFileInfo(file).size() > 1000; }, kEventMs),
                  qPrintable(QDir(folder).entryList().join(QLatin1Char(','))));
         QFile::remove(file);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/not-open.mp4")));
+        item->setVideoUrl(QString());
+        QVERIFY(!item->stopRecording()); // no stream
+    }
+
+    // A camera's user name and password and a play token stay out of the log.
+    void streamAddressesReachTheLogMasked()
+    {
+        LogCapture log;
+        {
+            Scene scene;
+            VideoItem *item = scene.addItem();
+            item->setVideoUrl(QStringLiteral("rtsp://admin:s3cret@127.0.0.1:%1/live/h264?token=t0ken42&x=1")
+                                  .arg(m_server.rtspPort()));
+            QVERIFY(waitFor([item] { return item->status() == VideoItem::Opened; }, kEventMs));
+        }
+        const QString text = log.text();
+        QVERIFY2(text.contains(QLatin1String("startPlay")) && text.contains(QLatin1String("~VideoItem")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("s3cret")) && !text.contains(QLatin1String("t0ken42"))
+                     && !text.contains(QLatin1String("admin")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("/live/h264")));
+    }
+
+    // With decoding off a live stream without audio still reads Opened once the
+    // library reached it; no picture comes until decoding is on.
+    void openedWithDecodingOff()
+    {
+        Scene scene;
+        VideoItem *item = scene.addItem();
+        item->setEnableDecode(false);
+        item->setVideoUrl(rtsp("h264"));
+        QCOMPARE(item->status(), VideoItem::Opening);
+        QVERIFY(waitFor([item] { return item->status() == VideoItem::Opened; }, kEventMs));
+        QVERIFY(!item->sourceValid());
+        QCOMPARE(item->drawnFrameCount(), 0ull);
+        item->setEnableDecode(true);
+        QVERIFY(waitFor([item] { return item->drawnFrameCount() > 0; }, kEventMs));
+        QCOMPARE(item->status(), VideoItem::Opened);
     }
 };
 
