@@ -1,0 +1,298 @@
+import QtQuick
+import QtTest
+
+// The camera tile against the test server's real streams: live set-up and its late
+// replies, keepalive, record playback with seeking, and the layers that show its state.
+CameraTileTestCase {
+    id: testCase
+    name: "CameraTile"
+
+    SignalSpy {
+        id: finishedSpy
+        signalName: "replayFinished"
+    }
+
+    function test_liveSetUpAndStop() {
+        const tile = makeTile();
+        tile.playChannel(gate);
+        // Title, ids and snapshot switch before any reply.
+        compare(tile.title, "东门入口");
+        compare(tile.deviceId, 1);
+        compare(tile.channelId, 101);
+        compare(tile.snapUrl, "/snap/101.h264");
+        tryVerify(() => tile.videoUrl !== "", patience);
+        const log = testServer.requests().filter(r => r.path === "/api/v1/gettoken" || r.path === "/api/v1/devices/channelstream");
+        compare(log.length, 2);
+        compare(log[0].path, "/api/v1/gettoken");
+        compare(log[0].items.channel, "101");
+        compare(log[1].path, "/api/v1/devices/channelstream");
+        compare(log[1].items.token, tile.token);
+        verify(tile.token.startsWith("play-101-"), tile.token);
+        compare(log[1].items.device, "1");
+        compare(log[1].items.protocol, "RTSP");
+        verify(tile.videoUrl.startsWith("rtsp://127.0.0.1:" + testServer.rtspPort + "/live/"), tile.videoUrl);
+        compare(tile.keepaliveUrl, "/api/v1/devices/channelstream");
+        verify(findChild(tile, "keepaliveTimer").running);
+        tryVerify(() => provider(tile).sourceValid, patience, "picture decoded");
+        tryCompare(tile, "showNoSignal", false, patience);
+        // The stop names the old channel and kind; the next channel takes over at once.
+        tile.playChannel(parking);
+        compare(tile.channelId, 102);
+        compare(tile.title, "西门停车场");
+        compare(tile.token, "");
+        tryVerify(() => items("/api/v1/devices/stopchannelstream").some(i => i.channel === "101"), patience);
+        const stop = items("/api/v1/devices/stopchannelstream").find(i => i.channel === "101");
+        compare(stop.device, "1");
+        compare(stop.stream_type, "play");
+        tryVerify(() => tile.videoUrl !== "" && tile.token.startsWith("play-102-"), patience);
+        playLive(tile, parking);
+        // A record that is null or undefined changes nothing.
+        tile.playChannel(null);
+        tile.playChannel(undefined);
+        compare(tile.channelId, 102);
+        verify(tile.videoUrl !== "");
+        // A live stream has no length: the bar stays hidden while the tile is hovered.
+        tile.exitTimer.retime();
+        wait(400);
+        verify(!findChild(tile, "progressControl").visible);
+        verify(findChild(tile, "statisticsLabel").shown);
+    }
+
+    function test_lateRepliesAreDropped() {
+        const tile = makeTile();
+        // A token reply of a channel left arrives after the next channel's set-up.
+        testServer.setFault("/api/v1/gettoken", { delayMs: 1500, remainingHits: 1 });
+        tile.playChannel(gate);
+        tile.playChannel(parking);
+        tryVerify(() => tile.videoUrl !== "", patience);
+        wait(2000);
+        let streams = items("/api/v1/devices/channelstream");
+        compare(streams.length, 1);
+        compare(streams[0].channel, "102");
+        compare(tile.channelId, 102);
+        verify(tile.token.startsWith("play-102-"));
+
+        // stopVideo before the stream reply: no address, no keepalive.
+        tile.stopChannel();
+        testServer.clearLog();
+        testServer.setFault("/api/v1/devices/channelstream", { delayMs: 1000, remainingHits: 1 });
+        tile.playChannel(gate);
+        waitForRequests("/api/v1/devices/channelstream", 1);
+        tile.stopVideo();
+        wait(1800);
+        compare(tile.videoUrl, "");
+        verify(!findChild(tile, "keepaliveTimer").running);
+        compare(tile.channelId, 101);
+
+        // stopVideo before the token reply: no stream request at all.
+        testServer.clearLog();
+        testServer.setFault("/api/v1/gettoken", { delayMs: 800, remainingHits: 1 });
+        tile.playChannel(gate);
+        tile.stopVideo();
+        wait(1500);
+        compare(items("/api/v1/devices/channelstream").length, 0);
+        compare(tile.token, "");
+
+        // Two quick plays of one channel: only the last set-up asks for a stream.
+        testServer.clearLog();
+        tile.playChannel(gate);
+        tile.playChannel(gate);
+        tryVerify(() => tile.videoUrl !== "", patience);
+        wait(1000);
+        compare(items("/api/v1/gettoken").length, 2);
+        compare(items("/api/v1/devices/channelstream").length, 1);
+
+        // A failed token request leaves the tile waiting with its snapshot.
+        tile.stopChannel();
+        testServer.clearLog();
+        testServer.setFault("/api/v1/gettoken", { status: 500, body: "broken" });
+        tile.playChannel(parking);
+        waitForRequests("/api/v1/gettoken", 1);
+        wait(500);
+        compare(tile.videoUrl, "");
+        compare(tile.channelId, 102);
+        compare(tile.snapUrl, "/snap/102.h265");
+        verify(videoLayer(tile).active);
+    }
+
+    function test_recordsWithMissingKeys() {
+        const tile = makeTile();
+        tile.playChannel(gate);
+        // A favourite or group record may lack keys: empty texts and ids -1, not the
+        // previous channel's values.
+        tile.playChannel({ channelID: 102 });
+        compare(tile.title, "");
+        compare(tile.deviceId, -1);
+        compare(tile.channelId, 102);
+        compare(tile.snapUrl, "");
+        tile.playChannel({ name: "无通道" });
+        compare(tile.title, "无通道");
+        compare(tile.channelId, -1);
+        compare(tile.deviceId, -1);
+        // The token request goes out for -1 as for any id; the stop for ids -1 is sent too.
+        tryVerify(() => items("/api/v1/gettoken").some(i => i.channel === "-1"), patience);
+        tile.stopVideo();
+        tryVerify(() => items("/api/v1/devices/stopchannelstream").some(i => i.channel === "-1" && i.device === "-1"
+                                                                        && i.stream_type === "play"), patience);
+        tile.streamType = 1;
+        testServer.clearLog();
+        tile.stopVideo();
+        tryVerify(() => items("/api/v1/devices/stopchannelstream").some(i => i.stream_type === "playback"), patience);
+    }
+
+    function test_keepalive() {
+        const tile = makeTile();
+        const timer = findChild(tile, "keepaliveTimer");
+        compare(timer.interval, 50000);
+        verify(timer.repeat);
+        verify(!timer.running);
+        tile.playChannel(gate);
+        tryVerify(() => timer.running, patience);
+        // Fired through the timer itself, with the tile's values of that moment.
+        timer.interval = 100;
+        timer.restart();
+        const sent = waitForRequests("/api/v1/devices/channelstream", 3);
+        const keepalive = sent.map(r => r.items).filter(i => i.type === "keepalive");
+        verify(keepalive.length >= 1);
+        compare(keepalive[0].device, "1");
+        compare(keepalive[0].channel, "101");
+        compare(keepalive[0].token, tile.token);
+        tile.stopVideo();
+        verify(!timer.running);
+        const count = items("/api/v1/devices/channelstream").length;
+        wait(500);
+        compare(items("/api/v1/devices/channelstream").length, count);
+    }
+
+    function test_recordPlayback() {
+        const tile = makeTile();
+        finishedSpy.target = tile;
+        finishedSpy.clear();
+        tile.streamType = 1;
+        tile.__replay_first = true;
+        tile.__replay_start_progress = 0.25;
+        tile.title = "录像";
+        tile.videoUrl = testServer.url("media/record.mp4");
+        tryVerify(() => provider(tile) && provider(tile).sourceValid, patience, "record decoded");
+        verify(!tile.__replay_first);
+        const info = provider(tile).videoInfo;
+        tryCompare(info, "duration", 10, patience);
+        // The start seek: mirrored progress begins at about a quarter of the record.
+        tryVerify(() => tile.progress >= 2, patience, "progress mirrored after the seek");
+        verify(tile.progress <= 5, "progress " + tile.progress);
+        // Hovered, the bar shows and follows the player.
+        tile.exitTimer.retime();
+        const bar = findChild(tile, "progressControl");
+        tryCompare(bar, "visible", true, patience);
+        const slider = findChild(tile, "progressSlider");
+        tryVerify(() => Math.abs(slider.value - info.progress / 10) < 0.15, patience);
+        compare(findChild(tile, "progressTime").text, bar.formatTime(info.progress) + " / 00:00:10");
+        // A press on the slider seeks there.
+        mousePress(slider, slider.leftPadding + slider.availableWidth * 0.8, slider.height / 2);
+        mouseRelease(slider, slider.leftPadding + slider.availableWidth * 0.8, slider.height / 2);
+        tryVerify(() => tile.progress >= 7, patience, "seeked to 8 s");
+        // The end of the record is reported; the tile stays as it is.
+        finishedSpy.wait(patience);
+        compare(finishedSpy.count, 1);
+        compare(tile.videoUrl, testServer.url("media/record.mp4"));
+        // A later record of the same tile starts without a seek and mirrors at once.
+        tile.stopChannel();
+        verify(!tile.__replay_first);
+        compare(bar.formatTime(3725), "01:02:05");
+        compare(bar.formatTime(360000), "100:00:00");
+        compare(bar.formatTime(0), "00:00:00");
+    }
+
+    function test_layers() {
+        const tile = makeTile();
+        const loader = videoLayer(tile);
+        verify(!loader.active);
+        verify(findChild(tile, "noSignal").visible);
+        // Snapshot only: the layer exists, the picture is decoded, no loading animation.
+        tile.snapUrl = "/snap/101.h264";
+        verify(loader.active);
+        tryVerify(() => findChild(loader.item, "snapItem") && findChild(loader.item, "snapItem").snapValid, patience);
+        verify(!inLayer(tile, "loadingLoader").active);
+        verify(tile.showNoSignal);
+        tile.snapUrl = "";
+        verify(!loader.active);
+
+        // Playing hides snapshot and loading animation; stopVideo brings the snapshot back.
+        playLive(tile, gate);
+        tryCompare(inLayer(tile, "snapLoader"), "active", false, patience);
+        tryCompare(inLayer(tile, "loadingLoader"), "active", false, patience);
+        tile.fillMode = 1;
+        tile.videoInfoChecked = true;
+        tile.stopVideo();
+        verify(loader.active);
+        verify(!provider(tile).sourceValid);
+        tryVerify(() => findChild(loader.item, "snapItem") && findChild(loader.item, "snapItem").snapValid, patience);
+        compare(tile.title, "东门入口");
+        compare(tile.channelId, 101);
+        compare(tile.fillMode, 1);
+
+        // stopChannel empties the tile; the layer going away resets its switches.
+        tile.__replay_first = false;
+        tile.stopChannel();
+        verify(!loader.active);
+        compare(tile.fillMode, 0);
+        verify(!tile.videoInfoChecked);
+        verify(tile.showNoSignal);
+        compare(tile.title, "");
+        compare(tile.deviceId, -1);
+        compare(tile.channelId, -1);
+        compare(tile.keepaliveUrl, "/api/v1/devices/channelstream");
+        verify(!tile.__replay_first);
+
+        // An address that never plays keeps the loading animation up, without a limit.
+        tile.videoUrl = "rtsp://127.0.0.1:1/nothing";
+        tryCompare(inLayer(tile, "loadingLoader"), "active", true, patience);
+        wait(1500);
+        verify(inLayer(tile, "loadingLoader").active);
+        verify(tile.showNoSignal);
+        verify(!inLayer(tile, "snapLoader").active);
+    }
+
+    function test_statisticsColoursAndText() {
+        const tile = makeTile();
+        tile.snapUrl = "/snap/101.h264";
+        const label = inLayer(tile, "statisticsLabel");
+        // Decoding behind outweighs the delay; the boundaries are strict on the low side.
+        compare(label.statisticsColour(14, 25, 10), "red");
+        compare(label.statisticsColour(15, 25, 10), "#00ff00");
+        compare(label.statisticsColour(25, 25, 99), "#00ff00");
+        compare(label.statisticsColour(25, 25, 100), "yellow");
+        compare(label.statisticsColour(25, 25, 999), "yellow");
+        compare(label.statisticsColour(25, 25, 1000), "red");
+        compare(label.statisticsColour(25, 25, -1), "red");
+        compare(label.statistics(25, 25, 3000), "[帧率: 25 / 25 延时: >3000ms]");
+        compare(label.statistics(12, 25, 40), "[帧率: 12 / 25 延时: 40ms]");
+        // A fresh item shows its start delay of 3000 ms, in red.
+        verify(findChild(label, "statisticsText").text.endsWith(" 延时: >3000ms]"), findChild(label, "statisticsText").text);
+        compare(findChild(label, "statisticsText").color, Qt.color("red"));
+        compare(findChild(label, "statisticsTitle").color, textColor);
+    }
+
+    function test_overlaysHideAfterPointerRests() {
+        const tile = makeTile();
+        playLive(tile, gate);
+        const label = inLayer(tile, "statisticsLabel");
+        const column = findChild(label, "statisticsColumn");
+        const timer = findChild(tile, "exitTimer");
+        compare(timer.interval, 2000);
+        mouseMove(tile, 200, 200);
+        verify(tile.hovered);
+        tryCompare(column, "opacity", 1, patience);
+        const start = Date.now();
+        mouseMove(tile, 210, 210);
+        tryCompare(tile, "hovered", false, patience);
+        verify(Date.now() - start >= 1900, "hidden after " + (Date.now() - start) + " ms");
+        tryCompare(column, "visible", false, patience);
+        tryCompare(findChild(label, "statisticsPlate"), "visible", false, patience);
+        // Leaving the tile keeps them up for another while.
+        mouseMove(tile, 220, 220);
+        mouseMove(testCase, 1300, 850);
+        verify(tile.hovered);
+        tryCompare(tile, "hovered", false, patience);
+    }
+}
