@@ -9,19 +9,104 @@
 # menu; the page's filter bar, table and paging bar lie right of the menu.
 MENU_X=30
 ALARM_MENU_Y=$((335 + 56 * 5))
+LEVEL_BOX_X=170 FILTER_Y=76
+LEVEL_ENTRY_Y=$((90 + 1 + 30 * 1 + 15)) # "一级警情", the second entry of the open box
+SEARCH_X=600
+RIGHT_PAGE_X=655 LEFT_PAGE_X=520 PAGER_Y=912
+ROW1_Y=157 ROW_STEP=41
+SNAP_X=1448 PLAY_X=1519 DOWNLOAD_X=1552
+# The close button of the play window (860 x 560 with its frame's margin of 8).
+PLAY_CLOSE_X=$((860 - 8 - 20)) PLAY_CLOSE_Y=$((8 + 17))
+# "停止下载" of a download popup (400 x 180, in the middle of the window).
+STOP_X=844 STOP_Y=$((475 + 90 - 20 - 15))
+ALARM_LIST='^GET /api/v1/alarmlist\?'
 
 e2e_init "$1"
+RECORDS="$E2E_DIR/records"
 e2e_start_server --no-rtsp
-e2e_write_config 'Username=admin\n'
+e2e_write_config "Username=admin"$'\n'"RecordPath=$RECORDS"$'\n'
 e2e_start_client
 e2e_log_in
 e2e_wait_log '^GET /api/v1/getuserinfo'
 
 e2e_click $MENU_X $ALARM_MENU_Y
-e2e_wait_log '^GET /api/v1/alarmlist\?pageindex=0&pagesize=10&priority=0&method=0$' 2
+e2e_wait_log "${ALARM_LIST}pageindex=0&pagesize=10&priority=0&method=0$" 2
 e2e_wait_log '^GET /snap/alarm/.*\.h264' 1
 e2e_wait_log '^GET /snap/alarm/.*\.h265' 1
+# The pointer leaves the menu, which folds away from the table.
+e2e_hover 900 600
 sleep 1.5
 e2e_screenshot_drawn table
+
+# The second page and back.
+e2e_click $RIGHT_PAGE_X $PAGER_Y
+e2e_wait_log "${ALARM_LIST}pageindex=1&pagesize=10&priority=0&method=0$"
+sleep 1
+e2e_screenshot_drawn page2
+e2e_click $LEFT_PAGE_X $PAGER_Y
+e2e_wait_log "${ALARM_LIST}pageindex=0&pagesize=10&priority=0&method=0$" 3
+
+# A level filter, then a search for a channel id on top of it.
+e2e_click $LEVEL_BOX_X $FILTER_Y
+sleep 0.5
+e2e_click $LEVEL_BOX_X $LEVEL_ENTRY_Y
+e2e_wait_log "${ALARM_LIST}pageindex=0&pagesize=10&priority=1&method=0$"
+e2e_click $SEARCH_X $FILTER_Y
+e2e_type 102
+e2e_wait_log "${ALARM_LIST}pageindex=0&pagesize=10&priority=1&method=0&q=102$"
+sleep 1
+e2e_screenshot_drawn filtered
+
+# The preview of the first row's snapshot while the pointer rests on its thumbnail.
+before=$(e2e_server_log | grep -Ec '^GET /snap/alarm/')
+e2e_hover $SNAP_X $ROW1_Y
+e2e_wait_log '^GET /snap/alarm/' $((before + 1))
+sleep 1
+e2e_screenshot_drawn preview
+e2e_hover 900 600
+
+# The first row's record plays in a window of its own; its close button stops the tile.
+e2e_click $PLAY_X $ROW1_Y
+e2e_other_window
+e2e_wait_log '^GET /download/alarm/1\.mp4'
+main_window=$E2E_WINDOW main_x=$E2E_X main_y=$E2E_Y main_w=$E2E_W main_h=$E2E_H
+E2E_WINDOW=$E2E_OTHER E2E_X=$E2E_OTHER_X E2E_Y=$E2E_OTHER_Y E2E_W=$E2E_OTHER_W E2E_H=$E2E_OTHER_H
+sleep 2
+e2e_screenshot_drawn play
+e2e_click $PLAY_CLOSE_X $PLAY_CLOSE_Y
+e2e_wait_log '^GET /api/v1/devices/stopchannelstream\?device=-1&channel=-1&stream_type=playback$'
+E2E_WINDOW=$main_window E2E_X=$main_x E2E_Y=$main_y E2E_W=$main_w E2E_H=$main_h
+e2e_wait_only_window
+
+# A download of the first row's record: the served bytes in the record folder.
+record=/download/alarm/1.mp4
+before=$(e2e_server_log | grep -Ec "^GET $record")
+e2e_click $DOWNLOAD_X $ROW1_Y
+e2e_wait_log "^GET $record" $((before + 1))
+downloaded() {
+  [ -n "$(find "$RECORDS/record/download" -name '*.mp4' 2>/dev/null)" ]
+}
+e2e_until "the record in $RECORDS/record/download" downloaded
+file=$(find "$RECORDS/record/download" -name '*.mp4' | head -n 1)
+curl -sf "http://127.0.0.1:$E2E_PORT$record" -o "$E2E_DIR/served.mp4"
+cmp -s "$file" "$E2E_DIR/served.mp4" || e2e_fail "$file differs from $record as served"
+e2e_note "downloaded $(basename "$file")"
+sleep 1
+e2e_screenshot_drawn downloaded
+
+# A slow download of the second row (alarm 29): its popup with the bar moving; "停止下载"
+# ends it and leaves no file behind, the popup stays open.
+curl -sf -X POST -d '{"path":"/download/alarm/29.mp4","slowChunkDelayMs":1,"slowWithLength":true}' \
+  "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null
+e2e_click $DOWNLOAD_X $((ROW1_Y + ROW_STEP))
+e2e_wait_log '^GET /download/alarm/29\.mp4'
+sleep 2
+e2e_screenshot_drawn downloading
+e2e_click $STOP_X $STOP_Y
+sleep 1
+e2e_screenshot_drawn stopped
+left=$(find "$RECORDS/record/download" -type f | wc -l)
+[ "$left" = 1 ] || e2e_fail "the stopped download left files: $(ls -a "$RECORDS/record/download")"
+
 e2e_expect_clean_log
 e2e_note "passed"

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "eventwait.h"
 #include "settingmanager.h"
 #include "testserver.h"
 #include "videoinfo.h"
@@ -19,7 +20,6 @@ using namespace VideoTestKit;
 
 namespace {
 // Waits for something to happen allow this much on a loaded machine.
-constexpr int kEventMs = 30000;
 
 bool hasPreview(const VideoItem *item)
 {
@@ -80,9 +80,9 @@ private slots:
         VideoItem *item = scene.addItem();
         item->setVideoUrl(fileUrl(tenSecondClip()));
         VideoInfo *info = item->videoInfo();
-        QVERIFY(waitFor([info] { return info->videoCodec() == QLatin1String("h264"); }, kEventMs));
+        QVERIFY(waitFor([info] { return info->videoCodec() == QLatin1String("h264"); }, kEventWaitMs));
         QCOMPARE(info->resolution(), QSize(320, 240));
-        QVERIFY(waitFor([info] { return info->duration() == 10; }, kEventMs));
+        QVERIFY(waitFor([info] { return info->duration() == 10; }, kEventWaitMs));
         QCOMPARE(info->packetLossRate(), 0.0f);
         QVERIFY(info->audioCodec().isEmpty());
     }
@@ -93,12 +93,12 @@ private slots:
         VideoItem *item = scene.addItem();
         item->setVideoUrl(rtsp("h264-aac"));
         VideoInfo *info = item->videoInfo();
-        QVERIFY(waitFor([info] { return info->audioCodec() == QLatin1String("mp4a"); }, kEventMs));
+        QVERIFY(waitFor([info] { return info->audioCodec() == QLatin1String("mp4a"); }, kEventWaitMs));
         QVERIFY(info->audioSampleRate() > 0);
-        QVERIFY(waitFor([info] { return info->videoCodec() == QLatin1String("h264"); }, kEventMs));
-        QVERIFY(waitFor([info] { return info->codeRate() > 0; }, kEventMs));
+        QVERIFY(waitFor([info] { return info->videoCodec() == QLatin1String("h264"); }, kEventWaitMs));
+        QVERIFY(waitFor([info] { return info->codeRate() > 0; }, kEventWaitMs));
         // The probe ticks every 2 s against the stream's own RTSP server.
-        QVERIFY(waitFor([item] { return item->networkDelay() < 3000; }, kEventMs));
+        QVERIFY(waitFor([item] { return item->networkDelay() < 3000; }, kEventWaitMs));
         QVERIFY(item->networkDelay() >= 0);
     }
 
@@ -109,12 +109,12 @@ private slots:
         QCOMPARE(item->snapshotPath(), snapshotFolder());
         QVERIFY(QDir(snapshotFolder()).exists());
         item->setVideoUrl(fileUrl(tenSecondClip()));
-        QVERIFY(waitFor([item] { return hasPreview(item); }, kEventMs));
+        QVERIFY(waitFor([item] { return hasPreview(item); }, kEventWaitMs));
 
         item->snapshot(QString()); // nothing
         item->snapshot(QStringLiteral("东门/../入口-2026-12-07-10-00-00-000.png"));
         const QString expected = snapshotFolder() + QStringLiteral("/东门-..-入口-2026-12-07-10-00-00-000.png");
-        QVERIFY2(waitFor([&] { return QFileInfo(expected).size() > 0; }, kEventMs),
+        QVERIFY2(waitFor([&] { return QFileInfo(expected).size() > 0; }, kEventWaitMs),
                  qPrintable(QDir(snapshotFolder()).entryList().join(QLatin1Char(','))));
         QCOMPARE(QImage(expected).size(), QSize(320, 240));
 
@@ -130,7 +130,7 @@ private slots:
         Scene scene;
         VideoItem *item = scene.addItem();
         item->setVideoUrl(fileUrl(tenSecondClip()));
-        QVERIFY(waitFor([item] { return hasPreview(item); }, kEventMs));
+        QVERIFY(waitFor([item] { return hasPreview(item); }, kEventWaitMs));
         const QImage preview = VideoPreviewer::instance()->getPreview(item->videoId());
         QCOMPARE(preview.size(), QSize(320, 240));
         QCOMPARE(preview.format(), QImage::Format_RGB32);
@@ -160,7 +160,7 @@ private slots:
         VideoItem *item = scene.addItem();
         item->snapshot(QStringLiteral("before-any-stream.png"));
         item->setVideoUrl(fileUrl(tenSecondClip()));
-        QVERIFY(waitFor([item] { return hasPreview(item); }, kEventMs));
+        QVERIFY(waitFor([item] { return hasPreview(item); }, kEventWaitMs));
         QVERIFY(!QFileInfo::exists(snapshotFolder() + QStringLiteral("/before-any-stream.png")));
     }
 
@@ -175,14 +175,14 @@ private slots:
         QFile::remove(folder + QLatin1Char('/') + name);
 
         item->setVideoUrl(rtsp("h264"));
-        QVERIFY(waitFor([item] { return item->drawnFrameCount() > 0; }, kEventMs));
+        QVERIFY(waitFor([item] { return item->drawnFrameCount() > 0; }, kEventWaitMs));
         QVERIFY(!item->stopRecording()); // nothing was recording
         item->startRecording(QLatin1Char('/') + name);
         QTest::qWait(2500);
         QVERIFY(item->stopRecording());
         QVERIFY(!item->stopRecording());
         const QString file = folder + QLatin1Char('/') + name;
-        QVERIFY2(waitFor([&] { return QFileInfo(file).size() > 1000; }, kEventMs),
+        QVERIFY2(waitFor([&] { return QFileInfo(file).size() > 1000; }, kEventWaitMs),
                  qPrintable(QDir(folder).entryList().join(QLatin1Char(','))));
         QFile::remove(file);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/not-open.mp4")));
@@ -199,7 +199,7 @@ private slots:
             VideoItem *item = scene.addItem();
             item->setVideoUrl(QStringLiteral("rtsp://admin:s3cret@127.0.0.1:%1/live/h264?token=t0ken42&x=1")
                                   .arg(m_server.rtspPort()));
-            QVERIFY(waitFor([item] { return item->status() == VideoItem::Opened; }, kEventMs));
+            QVERIFY(waitFor([item] { return item->status() == VideoItem::Opened; }, kEventWaitMs));
         }
         const QString text = log.text();
         QVERIFY2(text.contains(QLatin1String("startPlay")) && text.contains(QLatin1String("~VideoItem")),
@@ -219,11 +219,11 @@ private slots:
         item->setEnableDecode(false);
         item->setVideoUrl(rtsp("h264"));
         QCOMPARE(item->status(), VideoItem::Opening);
-        QVERIFY(waitFor([item] { return item->status() == VideoItem::Opened; }, kEventMs));
+        QVERIFY(waitFor([item] { return item->status() == VideoItem::Opened; }, kEventWaitMs));
         QVERIFY(!item->sourceValid());
         QCOMPARE(item->drawnFrameCount(), 0ull);
         item->setEnableDecode(true);
-        QVERIFY(waitFor([item] { return item->drawnFrameCount() > 0; }, kEventMs));
+        QVERIFY(waitFor([item] { return item->drawnFrameCount() > 0; }, kEventWaitMs));
         QCOMPARE(item->status(), VideoItem::Opened);
     }
 };
