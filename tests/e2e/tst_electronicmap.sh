@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The electronic map as an operator meets it: the page with the test server's tiles, a
-# device of the side panel putting pins at its channels, a hovered pin's label, a clicked
-# pin playing its live stream above it and stopping it, the satellite, default and street
+# The electronic map as an operator meets it: no tile fetched before the page is shown,
+# then only those around the server's centre, a device of the side panel putting pins at
+# its channels, a hovered pin's label, a clicked pin playing its live stream above it
+# (over the neighbouring pins) and stopping it, the satellite, default and street
 # switches, and a right drag that tilts the map under the sky.
 # Usage (under an X server): tst_electronicmap.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
@@ -16,13 +17,33 @@ DEFAULT_BUTTON="1301 905"
 SATELLITE_BUTTON="1340 905"
 MAP_AREA="200 100 1100 750"
 TILE_AREA="619 150 450 300"
+# 4 x 4 inside the lens ring of the pins of channels 103 and 104, which stand under the
+# tile of channel 101's pin.
+PIN_103_LENS="798 432 4 4"
+PIN_104_LENS="884 415 4 4"
 SKY_AREA="200 100 1100 200"
 
 e2e_init "$1"
 e2e_start_logged_in
+# Built at login, not shown yet: no tile asked for.
+[ "$(e2e_server_log | grep -c '^GET /tiles/')" = 0 ] || e2e_fail "the hidden map page fetched tiles"
 e2e_open_page $MENU_MAP
 e2e_wait_log '^GET /tiles/satellite/'
 e2e_wait_log '^GET /tiles/street/'
+# Only tiles of level 15 around the server's centre (120.15507, 30.27415): none of the
+# map's default at 0,0 or of a glide from there.
+far=$(e2e_server_log | grep '^GET /tiles/' | /usr/bin/python3 -c '
+import math, sys
+z = 15
+n = 2 ** z
+x0 = (120.15507 + 180) / 360 * n
+y0 = (1 - math.asinh(math.tan(math.radians(30.27415))) / math.pi) / 2 * n
+for line in sys.stdin:
+    kind, level, x, y = line.split()[1].split("?")[0].split("/")[2:6]
+    if int(level) != z or abs(int(x) - x0) > 5 or abs(int(y.split(".")[0]) - y0) > 4:
+        print(line.strip())
+')
+[ -z "$far" ] || e2e_fail "tiles far from the start: $(echo "$far" | head -3)"
 e2e_hover 800 900
 sleep 1.5
 e2e_screenshot_drawn map 200 100 1100 750
@@ -31,12 +52,10 @@ e2e_screenshot_drawn map 200 100 1100 750
 e2e_click $DEVICE_ROW
 e2e_hover 100 900
 sleep 1.5
-e2e_screenshot pins
-e2e_changed map pins $MAP_AREA || e2e_fail "the map did not move to the device's channels"
+e2e_screenshot_changed map pins "the map to move to the device's channels" $MAP_AREA
 e2e_hover $PIN
 sleep 1
-e2e_screenshot pin-hover
-e2e_changed pins pin-hover 700 320 300 160 || e2e_fail "no label over the hovered pin"
+e2e_screenshot_changed pins pin-hover "a label over the hovered pin" 700 320 300 160
 
 # The pin plays its channel above itself, and stops it.
 e2e_click $PIN
@@ -44,28 +63,32 @@ e2e_wait_log '^GET /api/v1/gettoken\?channel=101$'
 e2e_wait_log '^GET /api/v1/devices/channelstream\?device=1&channel=101'
 e2e_hover 100 900
 sleep 3
-e2e_screenshot pin-playing
-e2e_changed pins pin-playing $TILE_AREA || e2e_fail "no tile above the pin"
+e2e_screenshot_changed pins pin-playing "a tile above the pin" $TILE_AREA
+# The playing tile stands above the pins that it covers.
+e2e_changed pins pin-playing $PIN_103_LENS || e2e_fail "pin 103 is drawn over the playing tile"
+e2e_changed pins pin-playing $PIN_104_LENS || e2e_fail "pin 104 is drawn over the playing tile"
 e2e_click $PIN
 e2e_wait_log '^GET /api/v1/devices/stopchannelstream\?device=1&channel=101&stream_type=play$'
 
-# Default, satellite, the street layer off and on.
+# Default, satellite, the street layer off and on. The default base carries the same
+# roads as the street layer, so the layer's going shows over the satellite base.
 e2e_click $DEFAULT_BUTTON
 e2e_wait_log '^GET /tiles/hybrid/'
 e2e_hover 100 900
 sleep 1.5
-e2e_screenshot default-map
-e2e_changed pins default-map $MAP_AREA || e2e_fail "the default base did not show"
-e2e_click $STREET_BOX
-e2e_hover 100 900
-sleep 1
-e2e_screenshot no-street
-e2e_changed default-map no-street $MAP_AREA || e2e_fail "the street layer did not go"
-e2e_click $STREET_BOX
+e2e_screenshot_changed pins default-map "the default base" $MAP_AREA
 e2e_click $SATELLITE_BUTTON
 e2e_hover 100 900
 sleep 1.5
-e2e_screenshot satellite-map
+e2e_screenshot_changed default-map satellite-map "the satellite base" $MAP_AREA
+e2e_click $STREET_BOX
+e2e_hover 100 900
+sleep 1
+e2e_screenshot_changed satellite-map no-street "the street layer to go" $MAP_AREA
+e2e_click $STREET_BOX
+e2e_hover 100 900
+sleep 1
+e2e_screenshot_changed no-street satellite-streets "the street layer to come back" $MAP_AREA
 
 # A right drag upwards tilts the map; the sky shows above the horizon.
 xdotool mousemove --sync $((E2E_X + 700)) $((E2E_Y + 600))
@@ -76,7 +99,6 @@ done
 xdotool mouseup 3
 e2e_hover 100 900
 sleep 1
-e2e_screenshot tilted
-e2e_changed satellite-map tilted $SKY_AREA || e2e_fail "the map did not tilt"
+e2e_screenshot_changed satellite-streets tilted "the map to tilt" $SKY_AREA
 
 e2e_close_and_pass

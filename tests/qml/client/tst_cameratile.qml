@@ -67,6 +67,25 @@ CameraTileTestCase {
         verify(findChild(tile, "statisticsLabel").shown);
     }
 
+    // Stream addresses may carry a camera's credentials or a play token: the tile logs
+    // them through the client's one mask.
+    function test_streamAddressesAreLoggedMasked() {
+        compare(networkManager.maskedUrl("rtsp://admin:pw-secret@10.0.0.5:554/live?Token=tok-secret&a=1&password=pw2"),
+                "rtsp://***@10.0.0.5:554/live?Token=***&a=1&password=***");
+        compare(networkManager.maskedUrl("/api/v1/devices/channelstream"), "/api/v1/devices/channelstream");
+        compare(networkManager.maskedUrl(""), "");
+        verify(testServer.changeData({Channels: [{ChannelID: 101, ParentDeviceID: 1, Name: "东门入口", Online: 1,
+                                                  Enable: 1, _Stream: "h264?token=tok-secret&password=pw-secret"}]}));
+        const tile = makeTile();
+        testKit.clearMessages();
+        tile.playChannel(gate);
+        tryVerify(() => tile.videoUrl.indexOf("token=tok-secret") > 0, patience);
+        const lines = testKit.messages().filter(line => line.indexOf("/live/h264") >= 0);
+        verify(lines.length > 0, "the address is logged");
+        verify(lines.some(line => line.indexOf("/live/h264?token=***&password=***") >= 0), lines.join("\n"));
+        compare(lines.filter(line => line.indexOf("tok-secret") >= 0 || line.indexOf("pw-secret") >= 0), []);
+    }
+
     function test_lateRepliesAreDropped() {
         const tile = makeTile();
         // A token reply of a channel left arrives after the next channel's set-up.
