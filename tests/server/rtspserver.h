@@ -14,7 +14,8 @@ class RtspServerPrivate;
 // with several slices per picture, H.264 at 15, 30 and 50 fps (the others run at 25),
 // and H.264 and H.265 of a still picture ("-still": one colour each, blue and orange);
 // key frame every second. Encoders are shared between the clients of one mount. When the
-// program ends by itself it is started again on its port at once, from the event loop of
+// program ends by itself it is started again on its port at once, and a start that fails is
+// tried again with a growing wait until it listens (RtspRestarter), from the event loop of
 // the thread that made this server (which therefore must keep running it).
 class RtspServer
 {
@@ -24,7 +25,7 @@ public:
 
     bool start(quint16 port, QString *error); // 0 = a free port; binds 127.0.0.1 only
     void stop();                              // ends the server and with it every client's connection
-    quint16 port() const;
+    quint16 port() const; // kept while the server is being started again; 0 after stop()
     bool isRunning() const;
     // Why the server is not running when it ended by itself (with its last output), else empty.
     QString endReport() const;
