@@ -72,6 +72,7 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.status = json.value(QLatin1String("status")).toInt();
     fault.body = json.value(QLatin1String("body")).toString().toUtf8();
     fault.contentType = json.value(QLatin1String("contentType")).toString().toUtf8();
+    fault.noContentType = json.value(QLatin1String("noContentType")).toBool();
     fault.nonJson200 = json.value(QLatin1String("nonJson200")).toBool();
     fault.delayMs = json.value(QLatin1String("delayMs")).toInt();
     fault.neverAnswer = json.value(QLatin1String("neverAnswer")).toBool();

@@ -208,6 +208,8 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response = HttpResponse::bytes(fault.body.isEmpty() ? QByteArray("<html><body>not json</body></html>") : fault.body,
                                        fault.contentType.isEmpty() ? QByteArray("text/html") : fault.contentType);
     }
+    if (fault.noContentType)
+        response.contentType.clear();
     response.delayMs = fault.delayMs;
     if (fault.neverAnswer)
         response.delivery = HttpResponse::Delivery::Never;

@@ -30,6 +30,7 @@ struct TestServerFault
     int status = 0;             // 0 = normal handling; else answer this status with `body`
     QByteArray body;
     QByteArray contentType;
+    bool noContentType = false; // answer without a Content-Type header
     bool nonJson200 = false;    // 200 with a body that is not JSON
     int delayMs = 0;            // answer after a delay
     bool neverAnswer = false;   // accept, read, never answer (keep the socket open)

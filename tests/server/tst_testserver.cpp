@@ -549,10 +549,12 @@ void TestServerSelfCheck::faultsDoWhatTheySay()
 
     TestServerFault nonJson;
     nonJson.nonJson200 = true;
+    nonJson.noContentType = true;
     m_server.setFault(QStringLiteral("api/v1/getotherconfig"), nonJson);
     const Reply html = get(QStringLiteral("api/v1/getotherconfig"));
     QCOMPARE(html.status, 200);
     QVERIFY(QJsonDocument::fromJson(html.body).isNull());
+    QVERIFY(!html.headers.contains("content-type"));
 
     TestServerFault delayed;
     delayed.delayMs = 300;
