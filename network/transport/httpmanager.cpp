@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "digeststate.h"
+#include "downloadbodycheck.h"
 #include "httprequest.h"
 #include "secretmask.h"
 
@@ -75,9 +76,42 @@ QString errorTextOf(const QNetworkReply *reply)
     return SecretMask::text(reply->errorString(), {reply->url(), reply->request().url()});
 }
 
-bool isHttpErrorStatus(const QNetworkReply *reply)
+void takeHead(DownloadBodyCheck &check, const QNetworkReply *reply)
 {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    check.takeHead(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                   reply->rawHeader("Content-Type"), length.isValid() ? length.toLongLong() : -1);
+}
+
+struct DownloadOutcome
+{
+    int error = 0;
+    QString text;
+};
+
+// A download succeeds only with the whole file; a body cut short is incomplete whether
+// the network layer saw the connection end or not, the same failure either way.
+DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &check, const QString &writeFailed)
+{
+    if (!writeFailed.isEmpty())
+        return {HttpRequest::LocalFileError, writeFailed};
+    const int error = errorCodeOf(reply);
+    if (error == QNetworkReply::OperationCanceledError)
+        return {error, kDownloadStopped};
+    const DownloadBodyCheck::Verdict verdict = check.verdict();
+    const bool cutShort = verdict == DownloadBodyCheck::Verdict::Incomplete;
+    if (error != QNetworkReply::NoError && !(cutShort && error == QNetworkReply::RemoteHostClosedError))
+        return {error, errorTextOf(reply)};
+    switch (verdict) {
+    case DownloadBodyCheck::Verdict::Complete:
+        return {};
+    case DownloadBodyCheck::Verdict::Incomplete:
+        return {HttpRequest::IncompleteDownload, DownloadBodyCheck::textOf(verdict)};
+    case DownloadBodyCheck::Verdict::ErrorDocument:
+    case DownloadBodyCheck::Verdict::UnexpectedStatus:
+        break;
+    }
+    return {HttpRequest::NotTheFile, DownloadBodyCheck::textOf(verdict)};
 }
 
 } // namespace
@@ -174,7 +208,7 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
         return;
     }
     // The body goes to a temporary file beside the target, renamed over it only when
-    // the whole body arrived: a failed or stopped download leaves the folder as it was.
+    // the body is the whole file: a failed or stopped download leaves the folder as it was.
     auto *file = new QSaveFile(request->filePath);
     if (!file->open(QIODevice::WriteOnly)) {
         const QString text = file->errorString();
@@ -183,16 +217,27 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
         return;
     }
 
-    QNetworkReply *reply = networkManager->get(QNetworkRequest(urlOf(request)));
+    QNetworkRequest networkRequest(urlOf(request));
+    // Unencoded, so that the announced length is the length of the file the check counts.
+    networkRequest.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = networkManager->get(networkRequest);
     file->setParent(reply);
     QPointer<HttpRequest> guard(request);
     auto writeFailed = std::make_shared<QString>();
+    auto check = std::make_shared<DownloadBodyCheck>();
 
-    auto drainInto = [file, reply, writeFailed]() {
+    auto drainInto = [file, reply, writeFailed, check]() {
         const QByteArray bytes = reply->readAll();
-        if (bytes.isEmpty() || !writeFailed->isEmpty() || isHttpErrorStatus(reply))
+        if (bytes.isEmpty() || !writeFailed->isEmpty())
             return;
-        if (file->write(bytes) != bytes.size()) {
+        takeHead(*check, reply);
+        if (!check->bodyGoesToFile()) {
+            check->takeBody(bytes, 0);
+            return;
+        }
+        const qint64 written = file->write(bytes);
+        check->takeBody(bytes, qMax<qint64>(written, 0));
+        if (written != bytes.size()) {
             *writeFailed = file->errorString();
             reply->abort();
         }
@@ -207,16 +252,16 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
         file->cancelWriting();
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [guard, reply, file, writeFailed, drainInto]() {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [guard, reply, file, writeFailed, check, drainInto]() {
         reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError)
+        // An aborted reply (stop, write failure) is closed: nothing more to read.
+        if (reply->isOpen())
             drainInto();
-        int error = errorCodeOf(reply);
-        QString text = error == QNetworkReply::OperationCanceledError ? kDownloadStopped : errorTextOf(reply);
-        if (!writeFailed->isEmpty()) {
-            error = HttpRequest::LocalFileError;
-            text = *writeFailed;
-        } else if (error == QNetworkReply::NoError && !file->commit()) {
+        takeHead(*check, reply);
+        const DownloadOutcome outcome = outcomeOf(reply, *check, *writeFailed);
+        int error = outcome.error;
+        QString text = outcome.text;
+        if (error == QNetworkReply::NoError && !file->commit()) {
             error = HttpRequest::LocalFileError;
             text = file->errorString();
         }
@@ -228,7 +273,8 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
             return;
         // A stop that arrives after the end must not touch the finished file.
         QObject::disconnect(guard, &HttpRequest::stopDownload, reply, nullptr);
-        guard->data.clear();
+        // What the server answered in place of the file names its error to the caller.
+        guard->data = error == QNetworkReply::NoError ? QByteArray() : check->errorBody();
         finishWith(guard, error, text);
     });
 }

@@ -17,6 +17,8 @@ public:
 
     // Outcome codes of our own, beside the network layer's.
     static constexpr int LocalFileError = 499;
+    static constexpr int IncompleteDownload = 497; // not the announced number of bytes
+    static constexpr int NotTheFile = 498;         // an error document or no success status
     static constexpr int AuthenticationFailed = 204;
 
     HttpRequest(const QString &host, int port, const QString &path, const QByteArray &body = QByteArray(),

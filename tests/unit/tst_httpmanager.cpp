@@ -14,6 +14,7 @@
 #include "httprequest.h"
 #include "logcapture.h"
 #include "testserver.h"
+#include "threadedtestserver.h"
 
 namespace {
 
@@ -230,10 +231,10 @@ private slots:
         }
     }
 
-    // A repeat onto a complete file keeps that file until its own body is complete: cut
-    // off by the server, stopped by the operator, or blocked by a folder of that name,
-    // the old copy stays as it was and no temporary file is left beside it.
-    void repeatThatFailsOrStopsKeepsTheOldFile()
+    // A repeat onto a complete file keeps that file until its own body is complete:
+    // stopped by the operator or blocked by a folder of that name, the old copy stays as
+    // it was and no temporary file is left beside it.
+    void repeatThatStopsKeepsTheOldFile()
     {
         const QByteArray old = patternBytes(5000);
         const QString target = m_dir->filePath(QStringLiteral("r.mp4"));
@@ -247,22 +248,12 @@ private slots:
                 && filesIn(m_dir->path()) == QStringList{QStringLiteral("r.mp4")};
         };
 
-        TestServerFault cut = bodyFault(200, patternBytes(200000));
-        cut.closeMidBody = true;
-        fault(QStringLiteral("/d/cut"), cut);
-        HttpRequest *request = makeRequest(QStringLiteral("d/cut"), HttpRequest::Download);
-        request->filePath = target;
-        Outcome outcome = run(request);
-        QCOMPARE(outcome.finishedCount, 1);
-        QVERIFY(outcome.error != 0);
-        QVERIFY(oldFileIntact());
-
         TestServerFault slow = bodyFault(200, patternBytes(64 * 1024));
         slow.slowChunkDelayMs = 50;
         fault(QStringLiteral("/d/slow"), slow);
-        request = makeRequest(QStringLiteral("d/slow"), HttpRequest::Download);
+        HttpRequest *request = makeRequest(QStringLiteral("d/slow"), HttpRequest::Download);
         request->filePath = target;
-        outcome = run(request, [](HttpRequest *r) { emit r->stopDownload(); });
+        Outcome outcome = run(request, [](HttpRequest *r) { emit r->stopDownload(); });
         QCOMPARE(outcome.finishedCount, 1);
         QCOMPARE(outcome.error, int(QNetworkReply::OperationCanceledError));
         QVERIFY(outcome.progressCount >= 1); // stopped with part of the body received
@@ -278,6 +269,80 @@ private slots:
         QCOMPARE(outcome.errorString, QStringLiteral("文件已经存在且无法写入!"));
         QVERIFY(QFileInfo(taken).isDir());
         QVERIFY(m_server.requestLog().isEmpty());
+    }
+
+    // Only the whole record replaces the copy downloaded before. A body broken off short
+    // of its announced length fails, also where its answer was in the socket at once, as
+    // from a server in another process: the network layer then at times sends the
+    // request again and ends the short reply without an error. An error document
+    // answered with status 200 fails too, and is kept as the outcome's data. The copy
+    // stays byte for byte, alone in its folder.
+    void repeatThatIsNotTheRecordKeepsTheCopy()
+    {
+        ThreadedTestServer server;
+        QVERIFY(server.start());
+        quint16 port = 0;
+        const QString path = QStringLiteral("/d/rec.mp4");
+        const QByteArray record = patternBytes(1000000);
+        TestServerFault whole = bodyFault(200, record);
+        whole.contentType = "video/mp4";
+        server.call([&](TestServer *s) {
+            port = s->httpPort();
+            s->setFault(path, whole);
+            s->setFault(QStringLiteral("/api/ping"), bodyFault(200, "{}"));
+        });
+        const QString target = m_dir->filePath(QStringLiteral("rec.mp4"));
+        const auto download = [&]() {
+            auto *request = new HttpRequest(QStringLiteral("127.0.0.1"), port, path.mid(1), {}, HttpRequest::Download);
+            request->filePath = target;
+            return run(request);
+        };
+        const auto gets = [&]() {
+            QList<TestServerRequest> log;
+            server.call([&](TestServer *s) { log = s->requestLog(); });
+            return log;
+        };
+        QCOMPARE(download().error, 0);
+        QCOMPARE(gets().last().header("accept-encoding"), QByteArray("identity"));
+        const auto copyIntact = [&]() {
+            QFile check(target);
+            return check.open(QIODevice::ReadOnly) && check.readAll() == record
+                && filesIn(m_dir->path()) == QStringList{QStringLiteral("rec.mp4")};
+        };
+        QVERIFY(copyIntact());
+
+        TestServerFault cut = whole;
+        cut.closeMidBody = true;
+        server.call([&](TestServer *s) { s->setFault(path, cut); });
+        QStringList passed;
+        int sentTwice = 0;
+        for (int round = 0; round < 24; ++round) {
+            // An API call first leaves a kept-alive connection for the download to reuse.
+            QCOMPARE(run(new HttpRequest(QStringLiteral("127.0.0.1"), port, QStringLiteral("api/ping"))).error, 0);
+            server.call([](TestServer *s) { s->clearRequestLog(); });
+            const Outcome outcome = download();
+            const int sent = int(gets().size());
+            sentTwice += sent > 1 ? 1 : 0;
+            if (outcome.finishedCount != 1 || outcome.error == 0 || !outcome.data.isEmpty() || !copyIntact())
+                passed << QStringLiteral("round %1 (error %2, %3 GETs)").arg(round).arg(outcome.error).arg(sent);
+        }
+        qInfo("the broken-off request was sent twice in %d of 24 rounds", sentTwice);
+        QVERIFY2(passed.isEmpty(), qPrintable(passed.join(QStringLiteral(", "))));
+
+        // The document as JSON, and without a content type, where its start gives it away.
+        const QByteArray document = R"( {"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
+        for (bool typed : {true, false}) {
+            TestServerFault json = bodyFault(200, document);
+            json.contentType = "application/json";
+            json.noContentType = !typed;
+            server.call([&](TestServer *s) { s->setFault(path, json); });
+            const Outcome outcome = download();
+            QCOMPARE(outcome.finishedCount, 1);
+            QVERIFY(outcome.error != 0);
+            QVERIFY(!outcome.errorString.isEmpty());
+            QCOMPARE(outcome.data, document);
+            QVERIFY(copyIntact());
+        }
     }
 
     void downloadIntoMissingFolderSendsNothing()

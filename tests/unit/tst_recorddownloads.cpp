@@ -188,10 +188,69 @@ private slots:
         f.client->downloadDeviceRecord(QStringLiteral("download/device/101/y.mp4"), QStringLiteral("d"), 3, m_period,
                                        QJSValue(), f.recorder->callback());
         QVERIFY(f.recorder->waitFor(2));
-        // A download keeps no body, so the device kind reports the transport's text.
-        QVERIFY(f.recorder->argument(1, 1).toString().contains(QStringLiteral("Internal Server Error")));
+        // The device kind says what the server answered in place of the record.
+        QCOMPARE(f.recorder->argument(1, 1).toString(), QStringLiteral("device offline"));
         QTest::qWait(50);
         QVERIFY(filesUnderBase().isEmpty());
+    }
+
+    // A repeat that is not the record, broken off short of its announced length or an
+    // error document answered with 200, fails and leaves the complete copy; the record and
+    // alarm kinds say no more, the device kind says what went wrong: the server's document
+    // where there is one.
+    void repeatThatIsNotTheRecordFails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("cut");
+        for (const char *kind : {"record", "device", "alarm"}) {
+            QTest::addRow("%s, broken off", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, 200 JSON", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
+
+    void repeatThatIsNotTheRecordFails()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, cut);
+        const QString path = kind == QLatin1String("record") ? QStringLiteral("/api/v1/record/download/101/") + m_period
+            : kind == QLatin1String("device")                ? QStringLiteral("/download/device/101/x.mp4")
+                                                             : QStringLiteral("/download/alarm/1.mp4");
+        const auto download = [&]() {
+            if (kind == QLatin1String("record"))
+                f.client->downloadRecord(QStringLiteral("cam"), 101, m_period, QJSValue(), f.recorder->callback());
+            else if (kind == QLatin1String("device"))
+                f.client->downloadDeviceRecord(path, QStringLiteral("cam"), 101, m_period, QJSValue(), f.recorder->callback());
+            else
+                f.client->downAlarmRecord(path, QStringLiteral("cam"), 101, m_period, QJSValue(), f.recorder->callback());
+        };
+        download();
+        QVERIFY(f.recorder->waitFor(1));
+        QCOMPARE(f.recorder->argument(0, 0).toBool(), true);
+        const QString target = folder() + QStringLiteral("cam-101-") + m_period + QStringLiteral(".mp4");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray complete = file.readAll();
+        file.close();
+        QVERIFY(complete.size() > 1000);
+
+        const QByteArray document = R"({"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
+        TestServerFault fault;
+        fault.status = 200;
+        fault.body = cut ? complete : document;
+        fault.contentType = cut ? "video/mp4" : "application/json";
+        fault.closeMidBody = cut;
+        f.server.setFault(path, fault);
+        download();
+        QVERIFY(f.recorder->waitFor(2));
+        QCOMPARE(f.recorder->argument(1, 0).toBool(), false);
+        const QString text = kind != QLatin1String("device") ? QString()
+            : cut                                           ? QStringLiteral("下载不完整.")
+                                                            : QString::fromUtf8(document);
+        QCOMPARE(f.recorder->argument(1, 1).toString(), text);
+        QTest::qWait(50);
+        QCOMPARE(filesUnderBase(), QStringList{QStringLiteral("record/download/cam-101-") + m_period + ".mp4"});
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == complete);
     }
 
     void stopFromTheCompletionCallbackKeepsTheFile()

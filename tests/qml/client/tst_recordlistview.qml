@@ -296,8 +296,8 @@ ShellTestCase {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[0];
         const body = "0123456789abcdef".repeat(160);
-        testServer.setFault(downloadPath(record), { status: 200, body: body, slowChunkDelayMs: 20,
-                                                    slowWithLength: true });
+        testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
+                                                    slowChunkDelayMs: 20, slowWithLength: true });
         const first = row(view, 0);
         const button = piece(first, "downloadButton");
         mouseClick(button);
@@ -333,7 +333,8 @@ ShellTestCase {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[1];
         const body = "0123456789abcdef".repeat(12);
-        testServer.setFault(downloadPath(record), { status: 200, body: body, slowChunkDelayMs: 40 });
+        testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
+                                                    slowChunkDelayMs: 40 });
         const second = row(view, 1);
         mouseClick(piece(second, "downloadButton"));
         const popup = piece(second, "downloadPopup");
@@ -352,7 +353,7 @@ ShellTestCase {
     // ends well, by its file.
     function sendSlowly(record) {
         testServer.setFault(downloadPath(record), { status: 200, body: "0123456789abcdef".repeat(128),
-                                                    slowChunkDelayMs: 20 });
+                                                    contentType: "video/mp4", slowChunkDelayMs: 20 });
     }
 
     function waitForTransfer(record) {
