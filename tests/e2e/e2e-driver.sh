@@ -338,6 +338,9 @@ e2e_expect_clean_log() {
 #   e2e_frame_changed NAME A B X Y W H
 #                               true when frames A and B of recording NAME differ in that
 #                               part of it (as e2e_changed does; points of the recorded part)
+#   e2e_note_opened             before the client starts: a stand-in for the desktop's
+#                               opener (xdg-open, which Qt.openUrlExternally runs) that notes
+#                               each address it is given; e2e_opened_count says how many
 #
 # The client windows' points and the steps built on them (the login among them) are in
 # e2e-layout.sh.
@@ -552,6 +555,18 @@ e2e_now_us() {
 
 e2e_frame_changed() {
   e2e_crops_differ "$E2E_OUTPUT/$1/$2.png" "$E2E_OUTPUT/$1/$3.png" "${6}x${7}+${4}+${5}"
+}
+
+e2e_note_opened() {
+  mkdir -p "$E2E_DIR/opener"
+  printf '#!/bin/sh\necho "$1" >>"%s"\n' "$E2E_DIR/opened" >"$E2E_DIR/opener/xdg-open"
+  chmod +x "$E2E_DIR/opener/xdg-open"
+  : >"$E2E_DIR/opened"
+  export PATH="$E2E_DIR/opener:$PATH"
+}
+
+e2e_opened_count() {
+  wc -l <"$E2E_DIR/opened"
 }
 
 . "$(dirname "${BASH_SOURCE[0]}")/e2e-layout.sh"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The alarm page as an operator meets it: the seeded alarms with their H.264 and H.265
 # thumbnails, paging, a filter, a search, the snapshot preview on hover, an alarm record
-# played in its window, and a download into the record folder.
+# played in its window, and a download into the record folder, which repeats that do not
+# bring the record leave as it is.
 # Usage (under an X server): tst_alarmquery.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
 
@@ -16,12 +17,14 @@ ROW1_Y=157 ROW_STEP=41
 SNAP_X=1448 PLAY_X=1519 DOWNLOAD_X=1552
 # The close button of the play window (860 x 560 with its frame's margin of 8).
 PLAY_CLOSE_X=$((860 - 8 - 20)) PLAY_CLOSE_Y=$((8 + 17))
-# "停止下载" of a download popup (400 x 180, in the middle of the window).
+# "停止下载" of a download popup (400 x 180, in the middle of the window), its close button.
 STOP_X=844 STOP_Y=$((475 + 90 - 20 - 15))
+POPUP_CLOSE_X=1028 POPUP_CLOSE_Y=401 POPUP_AREA="644 385 400 180"
 ALARM_LIST='^GET /api/v1/alarmlist\?'
 
 e2e_init "$1"
 RECORDS="$E2E_DIR/records"
+e2e_note_opened
 e2e_start_logged_in --config "Username=admin"$'\n'"RecordPath=$RECORDS"$'\n' --no-rtsp
 e2e_wait_log '^GET /api/v1/getuserinfo'
 
@@ -100,6 +103,39 @@ cmp -s "$file" "$E2E_DIR/served.mp4" || e2e_fail "$file differs from $record as 
 e2e_note "downloaded $(basename "$file")"
 sleep 1
 e2e_screenshot_drawn downloaded
+[ "$(e2e_opened_count)" = 1 ] || e2e_fail "the finished download opened $(cat "$E2E_DIR/opened")"
+
+# The record again, broken off half-way and as an error document with status 200: each
+# repeat fails, opens no folder, keeps its popup and leaves the complete copy alone.
+repeat_fails() { # WHAT FAULT [SCREENSHOT]
+  local failures
+  failures=$(grep -c '^downAlarmRecord error' "$E2E_DIR/client.log" || true)
+  curl -sf -X POST -d "{\"path\": \"$record\", $2}" "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null ||
+    e2e_fail "the fault was not set"
+  e2e_click $DOWNLOAD_X $ROW1_Y
+  repeat_ended() {
+    [ "$(grep -c '^downAlarmRecord error' "$E2E_DIR/client.log")" -gt "$failures" ] || [ "$(e2e_opened_count)" -gt 1 ]
+  }
+  e2e_until "the download $1 to end" repeat_ended
+  [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the download $1 was reported complete"
+  cmp -s "$file" "$E2E_DIR/served.mp4" || e2e_fail "the download $1 replaced the record"
+  [ "$(ls -A "$RECORDS/record/download")" = "$(basename "$file")" ] ||
+    e2e_fail "the download $1 left $(ls -A "$RECORDS/record/download")"
+  if [ -n "${3:-}" ]; then
+    sleep 0.5
+    e2e_screenshot_drawn "$3"
+    e2e_changed downloaded "$3" $POPUP_AREA || e2e_fail "the popup of the download $1 closed"
+  fi
+  e2e_click $POPUP_CLOSE_X $POPUP_CLOSE_Y
+}
+# Off the button first: xdotool's synchronous move to where the pointer already is waits 15 s.
+e2e_hover 900 600
+repeat_fails "broken off" '"closeMidBody": true' broken-off
+repeat_fails "broken off (2)" '"closeMidBody": true'
+repeat_fails "broken off (3)" '"closeMidBody": true'
+repeat_fails "answered by a JSON error" \
+  '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
+curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
 # A slow download of the second row (alarm 29): its popup with the bar moving; "停止下载"
 # ends it and leaves no file behind, the popup stays open.

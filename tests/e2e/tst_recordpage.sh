@@ -3,8 +3,9 @@
 # today's records; the calendar opens with the month's days that have records marked;
 # a marked day double-clicked is queried and its records listed; a record's link is
 # copied, the record played in the play window, one download stopped midway (no file
-# left) and another finished into the record folder; the device tab asks again with its
-# type; the view switch shows the time axis.
+# left) and another finished into the record folder, where repeats that do not bring the
+# record leave it; the device tab asks again with its type; the view switch shows the
+# time axis.
 # Usage (under an X server): tst_recordpage.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
 
@@ -24,12 +25,14 @@ PLAY_X=1206
 DOWNLOAD_X=1267
 POPUP_STOP="844 530"
 POPUP_CLOSE="1028 401"
+POPUP_AREA="644 385 400 180"
 
 e2e_init "$1"
 # Today has no cloud records in this run: only the pick of a record day lists rows.
 DAY=$(date +%Y%m)0$RECORD_DAY
 e2e_seed_data "$E2E_OUTPUT/records.json" "$NO_CLOUD_RECORDS_TODAY"
 RECORDS="$E2E_DIR/records/record/download"
+e2e_note_opened
 e2e_start_logged_in --config "Username=admin
 RecordPath=$E2E_DIR/records
 " --no-rtsp --data "$E2E_OUTPUT/records.json"
@@ -88,6 +91,42 @@ e2e_until "the downloaded file" downloaded
 sleep 1
 e2e_screenshot downloaded
 [ "$(ls "$RECORDS" | wc -l)" = 1 ] || e2e_fail "the folder holds $(ls "$RECORDS")"
+[ "$(e2e_opened_count)" = 1 ] || e2e_fail "the finished download opened $(cat "$E2E_DIR/opened")"
+
+# The same record again, broken off half-way (Qt ends about half of these without an
+# error when the answer is there at once) and as an error document with status 200: each
+# repeat fails, opens no folder, keeps its popup and leaves the complete copy alone.
+complete=$(ls "$RECORDS")
+cp "$RECORDS/$complete" "$E2E_DIR/complete.mp4"
+# Off the button first: xdotool's synchronous move to where the pointer already is waits 15 s.
+e2e_hover 800 600
+repeat_fails() { # WHAT FAULT [SCREENSHOT]
+  local failures
+  failures=$(grep -c '^downloadRecord error' "$E2E_DIR/client.log" || true)
+  curl -sf -X POST -d "{\"path\": \"/api/v1/record/download/101/${DAY}080000\", $2}" \
+    "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null || e2e_fail "the fault was not set"
+  e2e_click $DOWNLOAD_X "$(row_y 0)"
+  repeat_ended() {
+    [ "$(grep -c '^downloadRecord error' "$E2E_DIR/client.log")" -gt "$failures" ] || [ "$(e2e_opened_count)" -gt 1 ]
+  }
+  e2e_until "the download $1 to end" repeat_ended
+  [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the download $1 was reported complete"
+  cmp -s "$RECORDS/$complete" "$E2E_DIR/complete.mp4" || e2e_fail "the download $1 replaced the record"
+  [ "$(ls -A "$RECORDS")" = "$complete" ] || e2e_fail "the download $1 left $(ls -A "$RECORDS")"
+  if [ -n "${3:-}" ]; then
+    sleep 0.5
+    e2e_screenshot "$3"
+    e2e_changed downloaded "$3" $POPUP_AREA || e2e_fail "the popup of the download $1 closed"
+  fi
+  e2e_click $POPUP_CLOSE
+}
+repeat_fails "broken off" '"closeMidBody": true' broken-off
+for i in 2 3 4 5 6; do
+  repeat_fails "broken off ($i)" '"closeMidBody": true'
+done
+repeat_fails "answered by a JSON error" \
+  '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
+curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
 # The device tab asks for the same day again with its type; the view switch shows the
 # time axis.
