@@ -33,7 +33,11 @@ typedef enum __ZELKA_CALLBACK_TYPE_ENUM {
                                    once per opened input while decoding is off: the stream was reached;
                                    2: audio stream info */
     CALLBACK_DURATION = 112,    /* info->duration: whole seconds (finite media only) */
-    CALLBACK_FRAME_TIME = 115   /* data points at a ZELKA_FRAME_TIME */
+    CALLBACK_FRAME_TIME = 115,  /* data points at a ZELKA_FRAME_TIME */
+    CALLBACK_RECORD_WRITE_ERROR = 120 /* the recording ended by itself: a file could not be written (a
+                                         full disk, a folder gone); what was written stays playable and
+                                         StopRecording reports the loss. Comes once per recording, also
+                                         while decoding is off or the stream is stopped (StopPlayStream). */
 } ZELKA_CALLBACK_TYPE;
 
 /* Protocol argument of OpenStream (the URL's scheme wins when they disagree). */
@@ -135,7 +139,8 @@ ZELKA_PLAYER_API int libZelkaExPlayer_SeekFile(int handle, int id, int64_t secon
    stream that drops and comes back, or a file that holds maxMegabytes or maxSeconds
    (0: no limit), goes on at a key frame in the next file beside it: the same name with
    "_1", "_2"... before the extension (names in use are skipped). No file is made before
-   the first key frame. Fails when the folder cannot be written. */
+   the first key frame. Fails when the folder cannot be made or written. A file that cannot
+   be written later ends the recording: CALLBACK_RECORD_WRITE_ERROR. */
 ZELKA_PLAYER_API int libZelkaExPlayer_StartRecording(int handle, int id, const char *folder, const char *fileName,
                                                      int maxMegabytes, int maxSeconds, int reserved1,
                                                      int reserved2);

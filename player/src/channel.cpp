@@ -11,6 +11,7 @@ constexpr auto kReaderGrace = std::chrono::milliseconds(300);
 
 Channel::Channel(int id, const OpenParameters &parameters)
     : m_id(id)
+    , m_recorder(m_state)
     , m_reader(SourceOptions(parameters.protocol, parameters.url, parameters.connectType, parameters.mediaMask,
                              parameters.userName, parameters.password),
                parameters.reconnect, parameters.mediaMask, m_state, m_recorder)

@@ -161,12 +161,41 @@ bool ChannelState::waitForReaderFinished(std::chrono::milliseconds timeout)
     return m_changed.wait_for(lock, timeout, [this] { return m_readerFinished; });
 }
 
+void ChannelState::reportRecordingFailure()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_recordingFailed = true;
+    }
+    m_changed.notify_all();
+}
+
+void ChannelState::clearRecordingFailure()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordingFailed = false;
+}
+
+bool ChannelState::takeRecordingFailure()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool failed = m_recordingFailed;
+    m_recordingFailed = false;
+    return failed;
+}
+
 bool ChannelState::nextItem(QueueItem &item, uint64_t &seekGeneration)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_stopping || (m_playing && !m_queue.empty()); });
+    m_changed.wait(lock,
+                   [this] { return m_stopping || m_recordingFailed || (m_playing && !m_queue.empty()); });
     if (m_stopping)
         return false;
+    if (m_recordingFailed) {
+        item = QueueItem();
+        item.kind = QueueItem::Kind::RecordingFailed;
+        return true;
+    }
     item = m_queue.pop();
     seekGeneration = m_seekGeneration;
     lock.unlock();
@@ -183,10 +212,13 @@ ChannelState::WaitResult ChannelState::waitUntilDue(Clock::time_point due, int s
                                                    uint64_t seekGeneration)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_until(lock, due,
-                         [&] { return voidsPicture(seekGeneration) || m_speedCode != speedCodeInUse; });
+    m_changed.wait_until(lock, due, [&] {
+        return voidsPicture(seekGeneration) || m_speedCode != speedCodeInUse || m_recordingFailed;
+    });
     if (voidsPicture(seekGeneration))
         return WaitResult::Voided;
+    if (m_recordingFailed)
+        return WaitResult::RecordingFailed;
     if (m_speedCode != speedCodeInUse)
         return WaitResult::SpeedChanged;
     return WaitResult::Due;

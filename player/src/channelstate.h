@@ -45,16 +45,28 @@ public:
     // Waits up to timeout for the reader to finish; false when it is still stuck.
     bool waitForReaderFinished(std::chrono::milliseconds timeout);
 
+    // Recording failures: the reader writes the recording, the decoding thread calls
+    // back. Both sides below are called with the recorder's lock held, so that a failure
+    // of an earlier recording is never reported after a new one started.
+    // Reader side: the recording ended by itself (a file could not be written).
+    void reportRecordingFailure();
+    // Caller side: a new recording starts; a failure not yet taken is void.
+    void clearRecordingFailure();
+
     // Decoding side.
     // Waits for the next item while playing; false when stopping. seekGeneration
-    // tells which seek requests the item already reflects.
+    // tells which seek requests the item already reflects. A reported recording failure
+    // comes first, as an item of kind RecordingFailed, also while not playing.
     bool nextItem(QueueItem &item, uint64_t &seekGeneration);
     // Waits until due or until the control changes; false when the control
     // changed in a way that voids the pending picture (stop, pause, seek).
-    enum class WaitResult { Due, SpeedChanged, Voided };
+    // RecordingFailed: a recording failure waits to be told; the picture stays due.
+    enum class WaitResult { Due, SpeedChanged, Voided, RecordingFailed };
     WaitResult waitUntilDue(Clock::time_point due, int speedCodeInUse, uint64_t seekGeneration);
     int speedCode();
     int queuedVideoPackets();
+    // True once for each reported recording failure (none after a new start cleared it).
+    bool takeRecordingFailure();
 
     bool stopping() const { return m_stopFlag.load(std::memory_order_acquire); }
     bool mayDeliver() const { return !stopping() && m_playingFlag.load(std::memory_order_acquire); }
@@ -80,6 +92,7 @@ private:
     int m_speedCode = 0;
     bool m_seekPending = false;
     bool m_readerFinished = false;
+    bool m_recordingFailed = false;
     uint64_t m_seekGeneration = 0;
     int64_t m_seekSeconds = 0;
     std::atomic<bool> m_stopFlag{false};

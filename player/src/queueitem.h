@@ -17,7 +17,9 @@ struct QueueItem
         Opened,        // the input was (re)opened: new stream set-up
         Flush,         // a seek: drop decoder state, skip pictures before the target
         Discontinuity, // packets were dropped: restart decoding at a key frame
-        End            // finite media read to its end
+        End,           // finite media read to its end
+        RecordingFailed // never queued: nextItem hands it out once the reader reported that
+                        // the recording ended on a write error
     };
 
     Kind kind = Kind::Packet;

@@ -1,6 +1,8 @@
 // Recordings that never end silently: across a server that drops and comes back,
 // at size and time limits (the recording goes on in the next file), with G.711
-// audio kept as AAC; and a recording without a picture leaves no file and says so.
+// audio kept as AAC; a recording without a picture leaves no file and says so; one
+// that cannot be written does not start, and one whose disk fills up ends, says so on
+// the callback thread and leaves a file that plays.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include "channelprobe.h"
 #include "libZelkaExPlayer.h"
 #include "localservers.h"
+#include "privatemounts.h"
 #include "rtspserver.h"
 #include "testmedia.h"
 
@@ -33,6 +36,8 @@ QStringList recordingFiles(const QString &folder, const QString &name)
         files << QDir(folder).filePath(QStringLiteral("%1_%2.mp4").arg(name).arg(number));
     return files;
 }
+
+constexpr int kWriteError = CALLBACK_RECORD_WRITE_ERROR;
 
 int startRecording(int channel, const QString &folder, const char *name, int megabytes, int seconds)
 {
@@ -188,6 +193,94 @@ private slots:
         QCOMPARE(QFileInfo(dir.filePath("nothing.mp4")).size(), 4);
         // A folder that cannot be made fails the start.
         QVERIFY(startRecording(probe.id(), dir.filePath("nothing.mp4/below"), "x.mp4", 1024, 3600) < 0);
+    }
+
+    // A folder that cannot be made (below a file) or written (a read-only file system,
+    // which root cannot write either) fails the start and leaves nothing behind; the
+    // stop that follows has nothing to report as recorded.
+    void recordingIntoAFolderThatCannotBeWrittenDoesNotStart()
+    {
+        QTemporaryDir dir;
+        QFile plain(dir.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        ChannelProbe probe;
+        ChannelProbe::Options fast;
+        fast.pace = false;
+        QVERIFY(probe.open(TestMedia::h264TenSeconds(), fast) > 0);
+        QVERIFY(startRecording(probe.id(), dir.filePath("plain/record/video"), "x.mp4", 1024, 3600) < 0);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
+        if (!PrivateMounts::available())
+            QSKIP("no private mount namespace: the read-only folder is not checked");
+        PrivateMounts mounts;
+        const QString locked = dir.filePath("locked");
+        QVERIFY(QDir().mkpath(locked + "/record"));
+        QVERIFY2(mounts.makeReadOnly(locked), qPrintable(mounts.errorString()));
+        QVERIFY(startRecording(probe.id(), locked + "/record", "x.mp4", 1024, 3600) < 0);
+        QVERIFY(startRecording(probe.id(), locked + "/record/video", "x.mp4", 1024, 3600) < 0);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
+        QCOMPARE(QDir(locked + "/record").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(probe.count(kWriteError), 0);
+    }
+
+    // A disk that fills up ends the recording by itself: the callback thread says so
+    // once, also while nothing is decoded, the stop reports the loss, and the pictures
+    // written before the disk filled play.
+    void recordingOntoAFullDiskEndsAndWhatWasWrittenPlays()
+    {
+        if (!PrivateMounts::available())
+            QSKIP("no private mount namespace for a small file system to fill up");
+        QTemporaryDir dir;
+        PrivateMounts mounts;
+        const QString small = dir.filePath("small");
+        // The clip's pictures come at about 1 MB a second in fragments of a second each:
+        // one fragment fits, the second does not.
+        QVERIFY2(mounts.mountSmallTmpfs(small, 1536), qPrintable(mounts.errorString()));
+        ChannelProbe probe;
+        ChannelProbe::Options fast;
+        fast.pace = false;
+        fast.start = false;
+        QVERIFY(probe.open(TestMedia::h264WithG711(), fast) > 0);
+        QCOMPARE(libZelkaExPlayer_SetEnableDecode(0, probe.id(), 0), 0);
+        QCOMPARE(startRecording(probe.id(), small, "full.mp4", 1024, 3600), 0);
+        QCOMPARE(libZelkaExPlayer_StartPlayStream(0, probe.id(), 0, ZELKA_RENDER_YV12, 0), 0);
+        QVERIFY(probe.waitForEvent(kWriteError, kEventWaitMs));
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
+        QVERIFY(probe.waitForEvent(CALLBACK_STREAM_END, kEventWaitMs));
+        QCOMPARE(probe.count(kWriteError), 1);
+        probe.close();
+
+        const QString file = QDir(small).filePath("full.mp4");
+        QVERIFY(QFile::exists(file));
+        const TestMedia::MediaSummary media = TestMedia::summary(file);
+        qInfo("full.mp4: %lld bytes, %.2f s, %d pictures", QFileInfo(file).size(), media.duration, media.videoFrames);
+        QCOMPARE(media.videoCodec, QStringLiteral("h264"));
+        QVERIFY2(media.videoFrames >= 25 && media.videoFrames < 150, qPrintable(QString::number(media.videoFrames)));
+        // Its first picture is the clip's first picture.
+        QCOMPARE(TestMedia::firstPicture(file, "gray"), TestMedia::firstPicture(TestMedia::h264WithG711(), "gray"));
+    }
+
+    // A live stream that is open but not played (stopped, as a tile stops it before it
+    // closes) is still read, and still hears of its recording's end.
+    void recordingThatFailsWhileTheStreamIsStoppedIsReported()
+    {
+        if (!PrivateMounts::available())
+            QSKIP("no private mount namespace for a small file system to fill up");
+        RtspServer cameras;
+        QString error;
+        QVERIFY2(cameras.start(0, &error), qPrintable(error));
+        QTemporaryDir dir;
+        PrivateMounts mounts;
+        const QString small = dir.filePath("small");
+        QVERIFY2(mounts.mountSmallTmpfs(small, 64), qPrintable(mounts.errorString()));
+        ChannelProbe probe;
+        QVERIFY(probe.open(QStringLiteral("rtsp://127.0.0.1:%1/live/h264-pcma").arg(cameras.port())) > 0);
+        QVERIFY(probe.waitForFrames(1, kEventWaitMs));
+        QCOMPARE(libZelkaExPlayer_StopPlayStream(0, probe.id()), 0);
+        QCOMPARE(startRecording(probe.id(), small, "stopped.mp4", 1024, 3600), 0);
+        QVERIFY(probe.waitForEvent(kWriteError, kEventWaitMs));
+        QCOMPARE(probe.count(kWriteError), 1);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
     }
 };
 

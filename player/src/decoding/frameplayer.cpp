@@ -39,6 +39,7 @@ void FramePlayer::handle(QueueItem &item)
     case QueueItem::Kind::Flush: onFlush(item.seekTargetUs); break;
     case QueueItem::Kind::Discontinuity: restartAtKeyFrame(); break;
     case QueueItem::Kind::End: onEnd(); break;
+    case QueueItem::Kind::RecordingFailed: reportRecordingFailure(); break;
     case QueueItem::Kind::Packet:
         if (item.video && item.packet)
             onVideoPacket(*item.packet);
@@ -156,6 +157,16 @@ void FramePlayer::reportStreamReached()
     call(CALLBACK_MEDIA_FRAME, ZELKA_MEDIA_VIDEO, 0, info);
 }
 
+// The reader writes the recording and cannot call back itself: it reports a failure
+// through the channel's state, whose waits it ends, and it is told from here.
+void FramePlayer::reportRecordingFailure()
+{
+    if (!m_state.takeRecordingFailure())
+        return;
+    ZELKA_FRAME_INFO info = videoInfo(0, 0);
+    callUnlessStopping(CALLBACK_RECORD_WRITE_ERROR, ZELKA_MEDIA_VIDEO, info);
+}
+
 void FramePlayer::onAudio(const QueueItem &item)
 {
     ZELKA_FRAME_INFO info = {};
@@ -208,6 +219,7 @@ bool FramePlayer::waitForDueTime(int64_t timeUs)
         case ChannelState::WaitResult::Due: return true;
         case ChannelState::WaitResult::Voided: return false;
         case ChannelState::WaitResult::SpeedChanged: break; // the pacer re-anchors at this picture
+        case ChannelState::WaitResult::RecordingFailed: reportRecordingFailure(); break;
         }
     }
 }
@@ -291,6 +303,13 @@ void FramePlayer::call(ZELKA_CALLBACK_TYPE type, int mediaType, int64_t data, ZE
     // Nothing reaches the caller once it stopped or closed the channel.
     if (m_callback && m_state.mayDeliver())
         m_callback(type, m_channelId, m_user, mediaType, data, &info);
+}
+
+// close() joins this thread after it set the stop flag: nothing arrives after it returns.
+void FramePlayer::callUnlessStopping(ZELKA_CALLBACK_TYPE type, int mediaType, ZELKA_FRAME_INFO &info)
+{
+    if (m_callback && !m_state.stopping())
+        m_callback(type, m_channelId, m_user, mediaType, 0, &info);
 }
 
 } // namespace zelkaplayer

@@ -34,6 +34,7 @@ private:
     void onVideoPacket(const AVPacket &packet);
     void onAudio(const QueueItem &item);
     void reportStreamReached();
+    void reportRecordingFailure();
     void restartAtKeyFrame();
     void noteTimestamp(const AVPacket &packet);
     int frameRate() const;
@@ -48,6 +49,8 @@ private:
     void reportFrameTime(int64_t timeUs);
     ZELKA_FRAME_INFO videoInfo(int width, int height);
     void call(ZELKA_CALLBACK_TYPE type, int mediaType, int64_t data, ZELKA_FRAME_INFO &info);
+    // Also while the caller does not play the stream: only a stop or close ends it.
+    void callUnlessStopping(ZELKA_CALLBACK_TYPE type, int mediaType, ZELKA_FRAME_INFO &info);
 
     const int m_channelId;
     const ZELKA_PLAYER_CALLBACK m_callback;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "audiotranscoder.h"
+#include "channelstate.h"
 #include "safefilename.h"
 
 namespace zelkaplayer {
@@ -16,6 +17,11 @@ bool mp4Carries(const AVCodecParameters &parameters)
         == 1;
 }
 } // namespace
+
+Recorder::Recorder(ChannelState &state)
+    : m_state(state)
+{
+}
 
 Recorder::~Recorder()
 {
@@ -42,6 +48,8 @@ bool Recorder::start(const std::string &path, int64_t maxBytes, int64_t maxSecon
     std::lock_guard<std::mutex> lock(m_mutex);
     finishFile();
     m_recording = false;
+    // Under this lock: a failure of the last recording is not told after this start.
+    m_state.clearRecordingFailure();
     if (path.empty() || !canWrite(path))
         return false;
     m_recording = true;
@@ -162,11 +170,14 @@ void Recorder::finishFile()
 }
 
 // A file that cannot be written (a full disk, a folder gone) ends the recording;
-// what was written stays playable and the stop reports the loss.
+// what was written stays playable, the caller is told at once and the stop reports
+// the loss.
 void Recorder::fail()
 {
     finishFile();
     m_failed = true;
+    if (m_recording)
+        m_state.reportRecordingFailure();
     m_recording = false;
 }
 

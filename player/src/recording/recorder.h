@@ -11,16 +11,21 @@
 
 namespace zelkaplayer {
 
+class ChannelState;
+
 // A channel's recording: runs from the next video key frame until it is stopped,
 // in MP4 files of its own (see RecordingFile). When the input drops and comes
 // back, or a file reaches its size or time limit, it goes on at the next key
 // frame in the next file beside the first: the same name with "_1", "_2"...
 // before the extension (a name already in use is skipped). No file is made
 // before the first key frame. start and stop come from the caller's thread, the
-// rest from the reader thread; one mutex guards everything.
+// rest from the reader thread; one mutex guards everything. A write that fails ends
+// the recording, which the channel's state hears of (and its decoding thread tells
+// the caller).
 class Recorder
 {
 public:
+    explicit Recorder(ChannelState &state);
     ~Recorder();
 
     // False when the folder cannot be written.
@@ -49,6 +54,7 @@ private:
     void fail();
     std::string nextPath();
 
+    ChannelState &m_state;
     std::mutex m_mutex;
     bool m_recording = false;
     std::string m_path;
