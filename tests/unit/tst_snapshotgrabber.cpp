@@ -106,13 +106,15 @@ private slots:
         QVERIFY(!grabber.isPending());
         grabber.request(QStringLiteral("first.png"), true);
         grabber.request(QStringLiteral("东门-2026-12-07-10-00-00-000.png"), true);
-        grabber.takePicture(picture.data(), QSize(32, 18), true);
+        const SnapshotGrabber::FileResult saved = grabber.takePicture(picture.data(), QSize(32, 18), true);
+        QVERIFY(saved.asked && saved.saved);
+        QCOMPARE(saved.path, m_folder + QStringLiteral("/东门-2026-12-07-10-00-00-000.png"));
         QCOMPARE(filesIn(m_folder), QStringList{QStringLiteral("东门-2026-12-07-10-00-00-000.png")});
         QCOMPARE(grabber.lastSavedFile(), m_folder + QStringLiteral("/东门-2026-12-07-10-00-00-000.png"));
         QCOMPARE(QImage(grabber.lastSavedFile()).size(), QSize(32, 18));
 
         grabber.request(QStringLiteral("preview-only.png"), false);
-        grabber.takePicture(picture.data(), QSize(32, 18), true);
+        QVERIFY(!grabber.takePicture(picture.data(), QSize(32, 18), true).asked);
         QCOMPARE(filesIn(m_folder).size(), 1);
     }
 
@@ -156,9 +158,12 @@ private slots:
         rlimit small = previous;
         small.rlim_cur = 4096;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        grabber.takePicture(noise.data(), QSize(640, 360), true);
+        const SnapshotGrabber::FileResult cut = grabber.takePicture(noise.data(), QSize(640, 360), true);
         ::setrlimit(RLIMIT_FSIZE, &previous);
         ::signal(SIGXFSZ, previousHandler);
+        // The item is told: the file it asked for was not saved.
+        QVERIFY(cut.asked && !cut.saved);
+        QCOMPARE(cut.path, m_folder + QStringLiteral("/cut-short.png"));
         QCOMPARE(grabber.lastSavedFile(), QString());
         QCOMPARE(filesIn(m_folder), QStringList{name});
     }
@@ -189,7 +194,8 @@ private slots:
     {
         SnapshotGrabber grabber(m_id, m_folder);
         grabber.request(QStringLiteral("gpu.png"), true);
-        grabber.takePicture(nullptr, QSize(16, 16), false);
+        const SnapshotGrabber::FileResult result = grabber.takePicture(nullptr, QSize(16, 16), false);
+        QVERIFY(result.asked && !result.saved);
         QVERIFY(!grabber.isPending());
         QVERIFY(filesIn(m_folder).isEmpty());
         QVERIFY(grabber.lastSavedFile().isEmpty());
@@ -210,6 +216,20 @@ private slots:
         library.join();
         for (const QString &file : filesIn(m_folder))
             QVERIFY2(file.startsWith(QStringLiteral("shot-")) && file.endsWith(QStringLiteral(".png")), qPrintable(file));
+    }
+
+    // A folder that cannot be made (below a file) fails the write, which is told.
+    void aFolderThatCannotBeMadeIsTold()
+    {
+        QFile plain(m_dir->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        SnapshotGrabber grabber(m_id, plain.fileName() + QStringLiteral("/snapshot/video"));
+        grabber.request(QStringLiteral("nowhere.png"), true);
+        const std::vector<uchar> picture = i420Picture(QSize(16, 16), 128, 128, 128);
+        const SnapshotGrabber::FileResult result = grabber.takePicture(picture.data(), QSize(16, 16), true);
+        QVERIFY(result.asked && !result.saved);
+        QCOMPARE(result.path, plain.fileName() + QStringLiteral("/snapshot/video/nowhere.png"));
     }
 
     void folders()

@@ -1,6 +1,5 @@
 #include "snapshotgrabber.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "colormatrix.h"
+#include "localsavefolder.h"
 #include "previewpicture.h"
 #include "safefilename.h"
 #include "videopreviewer.h"
@@ -35,15 +35,17 @@ SnapshotGrabber::SnapshotGrabber(const QString &videoId, const QString &snapshot
 
 SnapshotGrabber::~SnapshotGrabber() = default;
 
+// A configured path is the operator's choice and stays as it is, writable or not.
 QString SnapshotGrabber::snapshotFolderFor(const QString &configuredPath)
 {
-    const QString base = configuredPath.isEmpty() ? QCoreApplication::applicationDirPath() : configuredPath;
-    return base + QStringLiteral("/snapshot/video");
+    if (!configuredPath.isEmpty())
+        return configuredPath + QStringLiteral("/snapshot/video");
+    return LocalSaveFolder::folder(QStringLiteral("snapshot/video"));
 }
 
 QString SnapshotGrabber::recordFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/record/video");
+    return LocalSaveFolder::folder(QStringLiteral("record/video"));
 }
 
 QString SnapshotGrabber::folder() const
@@ -96,10 +98,11 @@ bool SnapshotGrabber::writeImage(const QImage &image, const QString &path)
     return file.commit();
 }
 
-void SnapshotGrabber::takePicture(const uchar *i420, QSize size, bool readable)
+SnapshotGrabber::FileResult SnapshotGrabber::takePicture(const uchar *i420, QSize size, bool readable)
 {
+    FileResult result;
     if (!d->pending.load())
-        return;
+        return result;
     QString fileName;
     bool save = false;
     {
@@ -110,12 +113,13 @@ void SnapshotGrabber::takePicture(const uchar *i420, QSize size, bool readable)
         d->pending.store(false);
     }
     QString saved;
-    const QImage image = save && readable ? imageFromI420(i420, size) : QImage();
-    if (!image.isNull()) {
-        QDir().mkpath(d->folder);
-        const QString path = d->folder + QLatin1Char('/') + SafeFileName::fromText(fileName);
-        if (writeImage(image, path))
-            saved = path;
+    if (save) {
+        result.asked = true;
+        result.path = d->folder + QLatin1Char('/') + SafeFileName::fromText(fileName);
+        const QImage image = readable ? imageFromI420(i420, size) : QImage();
+        result.saved = !image.isNull() && QDir().mkpath(d->folder) && writeImage(image, result.path);
+        if (result.saved)
+            saved = result.path;
     }
     {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -124,6 +128,7 @@ void SnapshotGrabber::takePicture(const uchar *i420, QSize size, bool readable)
     // The store keeps the picture as it came and converts it when it is asked for.
     VideoPreviewer::instance()->update(d->videoId,
                                        readable ? PreviewPicture::fromI420(i420, size) : PreviewPicture());
+    return result;
 }
 
 QString SnapshotGrabber::lastSavedFile() const

@@ -18,8 +18,10 @@ public:
     SnapshotGrabber(const QString &videoId, const QString &snapshotFolder);
     ~SnapshotGrabber();
 
-    // The folder of local snapshots: the configured path (or the application folder)
-    // plus "/snapshot/video"; of recordings: the application folder plus "/record/video".
+    // The folder of local snapshots: the configured path plus "/snapshot/video", or, with
+    // none configured, "snapshot/video" where the client keeps its files (LocalSaveFolder:
+    // beside the executable, or the user's data folder where that cannot be written); of
+    // recordings: "record/video" there.
     static QString snapshotFolderFor(const QString &configuredPath);
     static QString recordFolder();
 
@@ -31,9 +33,19 @@ public:
     void dropFileRequest();
     bool isPending() const;
 
+    // What became of the file a grab was asked for: none asked (a preview only), saved,
+    // or not saved (the folder or the file could not be written, a full disk, a picture
+    // the item cannot read back). path: the file asked for.
+    struct FileResult
+    {
+        bool asked = false;
+        bool saved = false;
+        QString path;
+    };
+
     // Called with each decoded picture (tight I420, even width x height) while pending.
     // Pictures the item cannot read back (GPU-held) give an empty image.
-    void takePicture(const uchar *i420, QSize size, bool readable);
+    FileResult takePicture(const uchar *i420, QSize size, bool readable);
 
     // The file written by the last grab, empty when none was asked or it failed.
     QString lastSavedFile() const;
