@@ -3,6 +3,7 @@
 #include "framereceiver.h"
 #include "framering.h"
 #include "guithreadcall.h"
+#include "localsavefolder.h"
 #include "nopicturewatchdog.h"
 #include "playbackcore.h"
 #include "rtspdelayprobe.h"
@@ -57,8 +58,11 @@ public:
     void frameRateChanged() override;
     void decodeFrameRateChanged() override;
     void pictureSizeChanged(QSize size) override;
+    void recordingFailed() override;
+    void snapshotFinished(bool saved, const QString &path) override;
 
     void setStatus(VideoItem::VideoStatus status);
+    void setRecording(bool on);
     void onNoPictures();
     void releasePictures();
 
@@ -81,6 +85,7 @@ public:
     RtspDelayProbe *probe = nullptr;
     NoPictureWatchdog *watchdog = nullptr;
     QString recordFolder;
+    bool recording = false;
     VideoInfo *info = nullptr;
     GuiThreadCall *guiCalls = nullptr;
     double speed = 1.0;
@@ -143,6 +148,30 @@ void VideoItemPrivate::pictureSizeChanged(QSize size)
     sourceShown = true;
     emit q->sourceValidChanged();
     q->update();
+}
+
+void VideoItemPrivate::recordingFailed()
+{
+    if (!recording)
+        return;
+    qWarning() << "recording ended: a file could not be written in" << recordFolder << loggableUrl(url);
+    setRecording(false);
+    emit q->recordingFailed();
+}
+
+void VideoItemPrivate::snapshotFinished(bool saved, const QString &path)
+{
+    if (!saved)
+        qWarning() << "snapshot not saved:" << path;
+    emit q->snapshotFinished(saved, path);
+}
+
+void VideoItemPrivate::setRecording(bool on)
+{
+    if (recording == on)
+        return;
+    recording = on;
+    emit q->recordingChanged();
 }
 
 void VideoItemPrivate::setStatus(VideoItem::VideoStatus value)
@@ -222,6 +251,9 @@ int VideoItem::frameRate() const { return d->core->state.frameRate.load(); }
 int VideoItem::decodeFrameRate() const { return d->core->state.decodeFrameRate.load(); }
 int VideoItem::networkDelay() const { return d->networkDelay; }
 VideoInfo *VideoItem::videoInfo() const { return d->info; }
+bool VideoItem::isRecording() const { return d->recording; }
+QString VideoItem::recordingFolder() const { return d->recordFolder; }
+QString VideoItem::snapshotFolder() const { return d->core->grabber.folder(); }
 quint64 VideoItem::receivedFrameCount() const { return d->core->state.receivedPictures.load(); }
 quint64 VideoItem::drawnFrameCount() const { return d->drawnFrames.load(); }
 quint64 VideoItem::missedFrameCount() const { return d->core->missedReleases(); }
@@ -329,7 +361,9 @@ void VideoItem::stopPlay()
     // wakes the threads involved (the worker does). A picture still on its way is
     // refused by the ended session.
     d->core->ring.endSession();
+    // Closing the channel ends its recording too.
     d->channel.close();
+    d->setRecording(false);
     d->releasePictures();
     state.decodeFrameRate.store(0);
     d->networkDelay = kNoDelay;
@@ -435,26 +469,42 @@ void VideoItem::_cleanup()
     d->releasePictures();
 }
 
-void VideoItem::snapshot(QString filename, bool save)
+// A folder that cannot be made or written is said at once: the write comes only with the
+// next picture, on the library's thread.
+bool VideoItem::snapshot(QString filename, bool save)
 {
+    if (filename.isEmpty())
+        return false;
+    const QString folder = d->core->grabber.folder();
+    if (save && !(QDir().mkpath(folder) && LocalSaveFolder::canHold(folder))) {
+        qWarning() << "snapshot: the folder cannot be written:" << folder;
+        return false;
+    }
     d->core->grabber.request(filename, save);
+    return true;
 }
 
 QString VideoItem::snapshotPath()
 {
     const QString folder = d->core->grabber.folder();
-    QDir().mkpath(folder);
-    return folder;
+    return QDir().mkpath(folder) ? folder : QString();
 }
 
-void VideoItem::startRecording(QString filename)
+bool VideoItem::startRecording(QString filename)
 {
-    d->channel.startRecording(d->recordFolder, filename);
+    if (!d->channel.startRecording(d->recordFolder, filename)) {
+        qWarning() << "startRecording: no recording into" << d->recordFolder << loggableUrl(d->url);
+        return false;
+    }
+    d->setRecording(true);
+    return true;
 }
 
 bool VideoItem::stopRecording()
 {
-    if (d->channel.stopRecording())
+    const bool complete = d->channel.stopRecording();
+    d->setRecording(false);
+    if (complete)
         return true;
     qWarning() << "stopRecording: no complete recording" << loggableUrl(d->url);
     return false;
@@ -462,6 +512,5 @@ bool VideoItem::stopRecording()
 
 QString VideoItem::recordingPath()
 {
-    QDir().mkpath(d->recordFolder);
-    return d->recordFolder;
+    return QDir().mkpath(d->recordFolder) ? d->recordFolder : QString();
 }

@@ -25,6 +25,13 @@ class VideoItem : public QQuickItem
     Q_PROPERTY(int decodeFrameRate READ decodeFrameRate NOTIFY decodeFrameRateChanged)
     Q_PROPERTY(int networkDelay READ networkDelay NOTIFY networkDelayChanged)
     Q_PROPERTY(VideoInfo *videoInfo READ videoInfo NOTIFY videoInfoChanged)
+    // The library records this item's stream: from a start that succeeded until the stop,
+    // the stream's stop, or a write that failed (recordingFailed).
+    Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged)
+    // Where recordings and snapshots go, fixed when the item is made; whether or not the
+    // folders exist (yet).
+    Q_PROPERTY(QString recordingFolder READ recordingFolder CONSTANT)
+    Q_PROPERTY(QString snapshotFolder READ snapshotFolder CONSTANT)
 
 public:
     enum VideoStatus { Opening = 1, Opened = 2, Paused = 3, Closed = 4, UnknownStatus = 5 };
@@ -56,6 +63,9 @@ public:
     int decodeFrameRate() const;
     int networkDelay() const;
     VideoInfo *videoInfo() const;
+    bool isRecording() const;
+    QString recordingFolder() const;
+    QString snapshotFolder() const;
 
     // Diagnostics for tests and benchmarks: pictures taken from the library, pictures
     // handed to the scene graph, and releases the renderer did not take within the
@@ -69,12 +79,17 @@ public:
     Q_INVOKABLE void setProgress(double progress);
 
     // Local snapshots and recordings: the next picture to a file (and the preview
-    // store), the library's recording of the stream, and their folders. stopRecording()
-    // is false when nothing was recording, no picture came (no file is left) or the
-    // recording could not be written completely; callers that ignore it lose nothing.
-    Q_INVOKABLE void snapshot(QString filename, bool save = true);
+    // store), the library's recording of the stream, and their folders.
+    // snapshot() is false, and asks nothing, for an empty name or when a file is asked
+    // for and the snapshot folder cannot be made or written; whether the file was saved
+    // comes later with snapshotFinished. startRecording() is false when no stream is open
+    // or the recording folder cannot be made or written. stopRecording() is false when
+    // nothing was recording, no picture came (no file is left) or the recording could not
+    // be written completely. The two paths make their folder when missing and are empty
+    // when it cannot be made.
+    Q_INVOKABLE bool snapshot(QString filename, bool save = true);
     Q_INVOKABLE QString snapshotPath();
-    Q_INVOKABLE void startRecording(QString filename);
+    Q_INVOKABLE bool startRecording(QString filename);
     Q_INVOKABLE bool stopRecording();
     Q_INVOKABLE QString recordingPath();
 
@@ -98,6 +113,12 @@ signals:
     void videoInfoChanged();
     void timeUpdate(int hour, int minute, int seconds);
     void finished();
+    void recordingChanged();
+    // The recording ended by itself: a file could not be written (a full disk, a folder
+    // gone). What was written stays playable; recording is false by now.
+    void recordingFailed();
+    // A snapshot asked for as a file was saved to path, or could not be.
+    void snapshotFinished(bool saved, const QString &path);
     void sourceRectChanged();
     void videoSinkChanged();
 

@@ -88,6 +88,10 @@ void FrameReceiver::take(ZELKA_CALLBACK_TYPE type, int channelId, int mediaType,
         onGuiThread(channelId, [](Listener &listener, VideoInfo &) { listener.streamEnded(); });
         return;
     }
+    if (type == CALLBACK_RECORD_WRITE_ERROR) {
+        onGuiThread(channelId, [](Listener &listener, VideoInfo &) { listener.recordingFailed(); });
+        return;
+    }
     if (info && !m_core->state.stopping.load())
         dispatch(type, channelId, mediaType, data, *info);
 }
@@ -102,6 +106,13 @@ void FrameReceiver::onGuiThread(int channelId, Fn fn)
         if (listener->isCurrentChannel(channelId))
             fn(*listener, *info);
     });
+}
+
+template <typename Fn>
+void FrameReceiver::toItem(Fn fn)
+{
+    Listener *listener = m_listener;
+    m_core->relay.post([listener, fn] { fn(*listener); });
 }
 
 void FrameReceiver::dispatch(ZELKA_CALLBACK_TYPE type, int channelId, int mediaType, int64_t data,
@@ -244,8 +255,16 @@ void FrameReceiver::takePicture(int channelId, const ZELKA_FRAME_INFO &frame, in
     if (readable)
         slot->assignTightI420(picture, size.width(), size.height());
     SnapshotGrabber &grabber = m_core->grabber;
-    if (grabber.isPending())
-        grabber.takePicture(picture, size, readable);
+    if (grabber.isPending()) {
+        // The item hears of the file also when it plays another stream by then: the
+        // request was its own.
+        const SnapshotGrabber::FileResult file = grabber.takePicture(picture, size, readable);
+        if (file.asked) {
+            const bool saved = file.saved;
+            const QString path = file.path;
+            toItem([saved, path](Listener &listener) { listener.snapshotFinished(saved, path); });
+        }
+    }
     ring.endWrite(slot);
     state.receivedPictures.fetch_add(1);
     // The watchdog reads these on its own timer: no call per picture to the GUI thread.

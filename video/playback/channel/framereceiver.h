@@ -3,6 +3,7 @@
 #include "libZelkaExPlayer.h"
 
 #include <QSize>
+#include <QString>
 
 #include <atomic>
 #include <memory>
@@ -32,6 +33,10 @@ public:
         virtual void frameRateChanged() = 0;
         virtual void decodeFrameRateChanged() = 0;
         virtual void pictureSizeChanged(QSize size) = 0;
+        // The library ended the channel's recording: a file could not be written.
+        virtual void recordingFailed() = 0;
+        // A picture asked for as a file was saved to path, or could not be.
+        virtual void snapshotFinished(bool saved, const QString &path) = 0;
 
     protected:
         ~Listener() = default;
@@ -67,6 +72,9 @@ private:
     // item's current one (or the item is gone).
     template <typename Fn>
     void onGuiThread(int channelId, Fn fn);
+    // Runs fn(listener) on the GUI thread while the item lives, whatever it plays then.
+    template <typename Fn>
+    void toItem(Fn fn);
 
     const std::shared_ptr<PlaybackCore> m_core;
     const long long m_ringSession;

@@ -121,14 +121,15 @@ void StreamChannel::seek(int64_t seconds)
         libZelkaExPlayer_SeekFile(0, m_id, seconds);
 }
 
-void StreamChannel::startRecording(const QString &folder, const QString &fileName)
+bool StreamChannel::startRecording(const QString &folder, const QString &fileName)
 {
     if (!isOpen())
-        return;
+        return false;
     const QByteArray folderBytes = folder.toLocal8Bit();
     const QByteArray fileBytes = fileName.toLocal8Bit();
-    libZelkaExPlayer_StartRecording(0, m_id, folderBytes.constData(), fileBytes.constData(), kRecordMegabytes,
-                                    kRecordSeconds, 0, 1);
+    return libZelkaExPlayer_StartRecording(0, m_id, folderBytes.constData(), fileBytes.constData(), kRecordMegabytes,
+                                           kRecordSeconds, 0, 1)
+        == 0;
 }
 
 bool StreamChannel::stopRecording()

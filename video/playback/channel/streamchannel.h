@@ -43,7 +43,9 @@ public:
     void setKeyFramesOnly(bool on);
     void setSpeed(double speed);
     void seek(int64_t seconds);
-    void startRecording(const QString &folder, const QString &fileName);
+    // False when no channel is open or the library refused (the folder cannot be made or
+    // written).
+    bool startRecording(const QString &folder, const QString &fileName);
     // False when nothing was recording, no picture came (no file is left) or a write failed.
     bool stopRecording();
 
