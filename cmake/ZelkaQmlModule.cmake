@@ -24,6 +24,7 @@ set(ZELKA_QML_HELPER_FILES
     qml/HomePage/CameraTile/BarHoverArea.qml
     qml/HomePage/CameraTile/IButton.qml
     qml/HomePage/CameraTile/LevelMeter.qml
+    qml/HomePage/CameraTile/LocalFiles.qml
     qml/HomePage/CameraTile/NarrowToolBar.qml
     qml/HomePage/CameraTile/ReplayProgressBar.qml
     qml/HomePage/CameraTile/StatisticsLabel.qml

@@ -105,11 +105,7 @@ Rectangle {
             if (layer)
                 layer.stopTalk();
         }
-        if (isRecording) {
-            isRecording = false;
-            if (layer)
-                layer.videoProvider.stopRecording();
-        }
+        localFiles.endWithVideo(layer);
         videoUrl = "";
         token = "";
         keepaliveTimer.stop();
@@ -195,21 +191,10 @@ Rectangle {
         layer.startTalk();
     }
 
-    // Recording starts only on a stream that the video item has open.
+    // Recording and snapshots, and what the tile says when their files cannot be written:
+    // CameraTile/LocalFiles.qml.
     function __switchRecording() {
-        const layer = __readyLayer();
-        if (isRecording) {
-            isRecording = false;
-            if (layer) {
-                layer.videoProvider.stopRecording();
-                __openFolder(layer.videoProvider.recordingPath());
-            }
-            return;
-        }
-        if (!layer || !__streamOpen(layer.videoProvider))
-            return;
-        isRecording = true;
-        layer.videoProvider.startRecording("/" + title + qmlApi.getCurrentDateTime("-yyyy-MM-dd-hh-mm-ss-zzz") + ".mp4");
+        localFiles.switchRecording();
     }
 
     function __streamOpen(provider) {
@@ -217,25 +202,11 @@ Rectangle {
     }
 
     function __takeSnapshot() {
-        const layer = __readyLayer();
-        if (!layer)
-            return;
-        layer.videoProvider.snapshot(title + qmlApi.getCurrentDateTime("-yyyy-MM-dd-hh-mm-ss-zzz.png"));
-        __openFolder(layer.videoProvider.snapshotPath());
+        localFiles.takeSnapshot();
     }
 
     function __switchFillMode() {
         fillMode = fillMode === VideoItem.PreserveAspectFit ? VideoItem.Stretch : VideoItem.PreserveAspectFit;
-    }
-
-    // A local folder as a file address, every path segment encoded (blanks, "#").
-    function __folderUrl(path) {
-        return "file://" + String(path).split("/").map(encodeURIComponent).join("/");
-    }
-
-    function __openFolder(path) {
-        if (!Qt.openUrlExternally(__folderUrl(path)))
-            console.warn("cannot open the folder", path);
     }
 
     // A start position waits for the first picture of the next record.
@@ -389,6 +360,15 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Above the layers, its message shown over the tile.
+    CameraTile.LocalFiles {
+        id: localFiles
+        objectName: "localFiles"
+        anchors.fill: parent
+        host: tile
+        provider: cameraLoader.item ? cameraLoader.item.videoProvider : null
     }
 
     Component {

@@ -5,7 +5,10 @@ import "qrc:/zelka/qml/HomePage" as HomePage
 
 // The camera tile's controls: which bar, when the overlays show, the context menu on an
 // empty tile, the files that recording and snapshots leave (read back by decoding
-// them), and the pointer: selection, maximising by double-click, wheel, pass-through.
+// them), what the tile says when they cannot be written (a folder that cannot be made,
+// read-only folders, a full disk: file systems of the test's own, see
+// tests/common/with-private-mounts.sh) and where they go when the program's folder is
+// read-only, and the pointer: selection, maximising by double-click, wheel, pass-through.
 CameraTileTestCase {
     id: testCase
     name: "CameraControls"
@@ -110,6 +113,36 @@ CameraTileTestCase {
         tryVerify(() => player.sourceValid, patience, path + " decodes");
         compare(player.videoInfo.resolution, Qt.size(640, 360));
         player.destroy();
+    }
+
+    function cleanup() {
+        testKit.unmountAll();
+        for (const window of homeWindows())
+            window.destroy();
+    }
+
+    // The tile's message about its files: a tool tip shown on the tile.
+    function message(tile) {
+        const tip = findChild(tile, "fileMessage");
+        verify(tip, "the tile's file message");
+        return tip;
+    }
+
+    // Shown, starting with `start`, and wholly inside the tile, however small it is.
+    function verifyMessage(tile, start) {
+        const tip = message(tile);
+        tryCompare(tip, "visible", true, patience);
+        verify(tip.text.startsWith(start), tip.text);
+        const box = tip.contentItem.mapToItem(tile, 0, 0, tip.contentItem.width, tip.contentItem.height);
+        verify(box.x >= 0 && box.y >= 0 && box.x + box.width <= tile.width && box.y + box.height <= tile.height,
+               "the message lies inside the tile: " + JSON.stringify(box) + " in " + tile.width + " x " + tile.height);
+        verify(tip.contentItem.contentWidth <= tip.contentItem.width + 1, "no line runs past the message's edge");
+        return tip;
+    }
+
+    function requireMounts() {
+        if (!testKit.canMount())
+            skip("no private mount namespace here (tests/common/with-private-mounts.sh needs root)");
     }
 
     function test_barsAndMenu() {
@@ -272,6 +305,138 @@ CameraTileTestCase {
         compare(qmlApi.urlToLocalFile(openedUrls.urls[0]), snapFolder);
         tryVerify(() => files(snapFolder, "*.png").length === 1, patience, "the waiting snapshot");
         verify(new RegExp("^" + timePattern + "\\.png$").test(files(snapFolder, "*.png")[0]));
+    }
+
+    // A configured snapshot folder stays as configured, also where it cannot be made
+    // (below a file): the tile says so at once, opens nothing, and no picture is saved
+    // later under that request.
+    function test_snapshotFolderThatCannotBeMade() {
+        const below = qmlApi.getApplicationDir() + "/zelka_qmlclienttest/快照";
+        settings.snapshotPath = below;
+        const tile = makeTile(300, 200);
+        playLive(tile, gate);
+        compare(provider(tile).snapshotFolder, below + "/snapshot/video");
+        verify(!message(tile).visible);
+        tile.__runAction(3);
+        compare(openedUrls.count, 0);
+        const tip = verifyMessage(tile, "无法抓取快照");
+        verify(tip.text.indexOf(below + "/snapshot/video") > 0, tip.text);
+        const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"snapshotFinished\" }", testCase);
+        spy.target = provider(tile);
+        const pictures = testKit.decodedPictures(provider(tile));
+        tryVerify(() => testKit.decodedPictures(provider(tile)) >= pictures + 5, patience, "pictures after the request");
+        compare(spy.count, 0);
+    }
+
+    // Neither the program's folder nor the user's can be written (read-only file systems,
+    // which root cannot write either): a recording does not start, its label stays, and
+    // the tile says why; so does a snapshot, at once.
+    function test_recordingAndSnapshotWhereNoFolderCanBeWritten() {
+        requireMounts();
+        const appDir = qmlApi.getApplicationDir();
+        const userDir = testKit.environment("XDG_DATA_HOME");
+        verify(userDir !== "", "the user's data folder is the test's own");
+        verify(testKit.makeReadOnly(appDir), testKit.mountError());
+        verify(testKit.makeReadOnly(userDir), testKit.mountError());
+        const tile = makeTile(300, 200);
+        playLive(tile, gate);
+        const before = files(provider(tile).recordingFolder, "*.mp4").concat(files(provider(tile).snapshotFolder, "*.png"));
+        tile.exitTimer.retime();
+        tryCompare(bar(tile, true), "visible", true, patience);
+        mouseMove(button(tile, 2));
+        mouseClick(button(tile, 2));
+        verify(!tile.isRecording);
+        compare(buttonText(tile, 2), "录制视频");
+        verify(!provider(tile).recording);
+        let tip = verifyMessage(tile, "无法开始录像");
+        verify(tip.text.indexOf(provider(tile).recordingFolder) > 0, tip.text);
+        compare(openedUrls.count, 0);
+        // The menu's entry says the same.
+        tip.close();
+        tryCompare(tip, "visible", false, patience);
+        menuItem(tile, "menuRecord").triggered();
+        verify(!tile.isRecording);
+        compare(menuItem(tile, "menuRecord").text, "录制视频");
+        verifyMessage(tile, "无法开始录像");
+        tile.__runAction(3);
+        verifyMessage(tile, "无法抓取快照");
+        compare(openedUrls.count, 0);
+        wait(1000);
+        compare(files(provider(tile).recordingFolder, "*.mp4").concat(files(provider(tile).snapshotFolder, "*.png")), before);
+    }
+
+    // A disk that fills up while the tile records: the recording ends, the tile leaves its
+    // recording state and says so, and what was written plays. A snapshot onto that disk
+    // is reported once its write failed.
+    function test_recordingAndSnapshotOntoAFullDisk() {
+        requireMounts();
+        const appDir = qmlApi.getApplicationDir();
+        verify(testKit.mountSmallDisk(appDir + "/record", 256), testKit.mountError());
+        settings.snapshotPath = appDir + "/record";
+        const tile = makeTile(300, 200);
+        playLive(tile, gate);
+        const recordFolder = provider(tile).recordingPath();
+        compare(recordFolder, appDir + "/record/video");
+        tile.title = "满盘";
+        tile.exitTimer.retime();
+        tryCompare(bar(tile, true), "visible", true, patience);
+        mouseMove(button(tile, 2));
+        mouseClick(button(tile, 2));
+        verify(tile.isRecording);
+        verify(provider(tile).recording);
+        tryCompare(tile, "isRecording", false, patience);
+        verify(!provider(tile).recording);
+        compare(buttonText(tile, 2), "录制视频");
+        verifyMessage(tile, "录像已停止");
+        compare(openedUrls.count, 0);
+        const made = files(recordFolder, "*.mp4");
+        compare(made.length, 1);
+        verify(made[0].startsWith("满盘-"), made[0]);
+        verifyPlayable(recordFolder + "/" + made[0]);
+
+        message(tile).close();
+        tryCompare(message(tile), "visible", false, patience);
+        tile.__runAction(3);
+        compare(openedUrls.count, 1);
+        const snapFolder = provider(tile).snapshotFolder;
+        compare(qmlApi.urlToLocalFile(openedUrls.urls[0]), snapFolder);
+        const tip = verifyMessage(tile, "快照保存失败");
+        verify(tip.text.indexOf(snapFolder + "/满盘-") > 0, tip.text);
+        compare(files(snapFolder, "*.png"), []);
+    }
+
+    // Installed where its user cannot write (the program's folder read-only), the client
+    // keeps recordings and snapshots in the user's own data folder; nothing is said.
+    function test_filesGoToTheUsersFolderWhereTheProgramsFolderIsReadOnly() {
+        requireMounts();
+        const appDir = qmlApi.getApplicationDir();
+        const userDir = testKit.environment("XDG_DATA_HOME");
+        verify(userDir !== "", "the user's data folder is the test's own");
+        verify(testKit.makeReadOnly(appDir), testKit.mountError());
+        const tile = makeTile(500, 300);
+        playLive(tile, gate);
+        const recordFolder = provider(tile).recordingPath();
+        verify(recordFolder.startsWith(userDir + "/") && recordFolder.endsWith("/record/video"), recordFolder);
+        const snapFolder = provider(tile).snapshotPath();
+        compare(snapFolder, recordFolder.replace(/\/record\/video$/, "/snapshot/video"));
+        const stamp = String(Date.now());
+        tile.title = "只读" + stamp;
+        const recordsBefore = files(recordFolder, "*.mp4");
+        tile.__runAction(2);
+        verify(tile.isRecording);
+        let made = [];
+        tryVerify(() => (made = newFiles(recordFolder, "*.mp4", recordsBefore)).length === 1, patience, "the recording's file");
+        tryVerify(() => qmlApi.getAllFiles(recordFolder, [made[0]]).length === 1, patience);
+        wait(1500);
+        tile.__runAction(2);
+        verify(!tile.isRecording);
+        compare(qmlApi.urlToLocalFile(openedUrls.urls[openedUrls.count - 1]), recordFolder);
+        verifyPlayable(recordFolder + "/" + made[0]);
+        tile.__runAction(3);
+        compare(qmlApi.urlToLocalFile(openedUrls.urls[openedUrls.count - 1]), snapFolder);
+        tryVerify(() => files(snapFolder, "只读" + stamp + "-*.png").length === 1, patience, "the snapshot");
+        verify(!message(tile).visible);
+        compare(files(appDir + "/record/video", "只读*").concat(files(appDir + "/snapshot/video", "只读*")), []);
     }
 
     function test_pointer() {

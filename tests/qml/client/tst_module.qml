@@ -63,7 +63,8 @@ ClientTestCase {
         { uri: "../HomePage/DeviceTree", as: "DeviceTree", users: ["VideoSquare/DeviceListView",
             "VideoSquare/DeviceManageSwipeView", "VideoSquare/FavoriteListView", "VideoSquare/GroupListView"] },
         { uri: "../../Widgets", as: "Widgets", users: ["HomePage/DeviceTree/TreeFrame",
-                                                       "HomePage/CameraTile/IButton", "HomePage/CameraTile/NarrowToolBar"] },
+                                                       "HomePage/CameraTile/IButton", "HomePage/CameraTile/LocalFiles",
+                                                       "HomePage/CameraTile/NarrowToolBar"] },
         // The camera tile's parts, kept in a folder of helpers.
         { uri: "./CameraTile", as: "CameraTile", users: ["HomePage/CameraRectangle"] },
         // The two load charts share one implementation, kept with the dashboard's helpers.

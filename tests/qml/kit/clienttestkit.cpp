@@ -154,3 +154,33 @@ QString ClientTestKit::checksum(const QByteArray &bytes) const
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
+
+bool ClientTestKit::canMount() const
+{
+    return PrivateMounts::available();
+}
+
+bool ClientTestKit::mountSmallDisk(const QString &folder, int kilobytes)
+{
+    return PrivateMounts::available() && m_mounts.mountSmallTmpfs(folder, kilobytes);
+}
+
+bool ClientTestKit::makeReadOnly(const QString &folder)
+{
+    return PrivateMounts::available() && m_mounts.makeReadOnly(folder);
+}
+
+void ClientTestKit::unmountAll()
+{
+    m_mounts.unmountAll();
+}
+
+QString ClientTestKit::mountError() const
+{
+    return PrivateMounts::available() ? m_mounts.errorString() : QStringLiteral("no private mount namespace");
+}
+
+QString ClientTestKit::environment(const QString &name) const
+{
+    return qEnvironmentVariable(name.toLocal8Bit().constData());
+}

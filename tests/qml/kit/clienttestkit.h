@@ -7,6 +7,7 @@
 
 #include "configfilereader.h"
 #include "openedurlrecorder.h"
+#include "privatemounts.h"
 #include "qmltestserver.h"
 
 class QQmlEngine;
@@ -54,6 +55,17 @@ public:
     // Pictures a playback item (VideoItem) took from the player library so far: what it
     // decoded, whether shown or not; -1 for anything else.
     Q_INVOKABLE double decodedPictures(QObject *videoItem) const;
+    // File systems of the test's own, in the private mount namespace that
+    // tests/common/with-private-mounts.sh gives it: whether it may mount, a small empty
+    // tmpfs over a folder (a disk that fills up), a folder made read-only (root is refused
+    // too), all of them undone (last first), and the last failure's text.
+    Q_INVOKABLE bool canMount() const;
+    Q_INVOKABLE bool mountSmallDisk(const QString &folder, int kilobytes);
+    Q_INVOKABLE bool makeReadOnly(const QString &folder);
+    Q_INVOKABLE void unmountAll();
+    Q_INVOKABLE QString mountError() const;
+    // A variable of the process's environment; empty when it is not set.
+    Q_INVOKABLE QString environment(const QString &name) const;
 
 private:
     // The test library installs its message handler, which passes nothing on, when the
@@ -66,4 +78,5 @@ private:
     QmlTestServer m_server;
     OpenedUrlRecorder m_openedUrls;
     ConfigFileReader m_configFile;
+    PrivateMounts m_mounts;
 };
