@@ -4,10 +4,18 @@
 # small tile shows its narrow bar, fading in with the label, for the 2 s that follow,
 # and hovering it shows both; a double-click maximises the tile over the wall, where
 # hovering shows the wide bar, whose record and snapshot buttons leave an MP4 and a PNG
-# beside the executable and whose statistics overlay shows, and the joystick of the PTZ
-# overlay steers the camera; a double-click puts the tile back, and a second channel
-# replaces the first on the server.
+# and whose statistics overlay shows, and the joystick of the PTZ overlay steers the
+# camera; a double-click puts the tile back, and a second channel replaces the first on
+# the server.
+# The client runs as installed by root for an ordinary user, in a program folder it
+# cannot write: a read-only bind mount over its private copy, in a mount namespace of this
+# run's own, stands for that where the run may mount (as root). Its recordings and
+# snapshots then land in the user's data folder (under XDG_DATA_HOME, one of the run's
+# own); elsewhere, beside the executable.
 # Usage (under an X server): tst_cameratile.sh BIN_DIR
+if [ -z "${E2E_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+  E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
 . "$(dirname "$0")/e2e-driver.sh"
 
 # Points of the main window at scale 1 (1688 x 950). The wall's first tile: 411..843 x
@@ -35,7 +43,6 @@ SNAPSHOT_BUTTON="885 531"
 VIDEO_INFO_BUTTON="1045 513"
 OVERLAY_AREA="423 108 230 200"
 JOYSTICK_CENTRE="1203 513"
-BIN=$1
 
 e2e_init "$1"
 # The desktop's URL opener, as the client finds it: it notes what it is given.
@@ -44,7 +51,22 @@ printf '#!/bin/sh\necho "$1" >> "%s/opened.txt"\n' "$E2E_DIR" > "$E2E_DIR/opener
 chmod +x "$E2E_DIR/opener/xdg-open"
 export PATH="$E2E_DIR/opener:$PATH"
 e2e_seed_data "$E2E_OUTPUT/still.json" 'channel(101)["_Stream"] = "h264-still"; channel(102)["_Stream"] = "h265-still"'
-e2e_start_logged_in --data "$E2E_OUTPUT/still.json"
+export XDG_DATA_HOME="$E2E_DIR/userdata"
+e2e_start_server --data "$E2E_OUTPUT/still.json"
+e2e_write_config 'Username=admin\n'
+if [ -n "${E2E_OWN_MOUNTS:-}" ]; then
+  { mount --bind "$E2E_BIN" "$E2E_BIN" && mount -o remount,bind,ro "$E2E_BIN"; } ||
+    e2e_fail "the program folder $E2E_BIN could not be made read-only"
+  ! touch "$E2E_BIN/.writable" 2>/dev/null || e2e_fail "the program folder $E2E_BIN is still writable"
+  FILES="$XDG_DATA_HOME/ZelkaVSS_Client"
+  e2e_note "the program folder is read-only: the files go to $FILES"
+else
+  FILES=$E2E_BIN
+  e2e_note "no mount namespace of the run's own: the files go beside the executable"
+fi
+e2e_start_client
+e2e_log_in
+e2e_wait_log '^GET /api/v1/channels\?.*subset=34020000001310000103'
 
 # Device 1 opens; its first channel (101) plays in the first tile.
 e2e_home_pick_first_channel
@@ -110,7 +132,7 @@ e2e_keep_hovering $WALL_CENTRE
 e2e_screenshot_changed maximised maximised-hovered "the tool bar on the hovered tile" $BAR_AREA
 e2e_stop_hovering
 
-# Record for a while, then a snapshot: the files land beside the executable.
+# Record for a while, then a snapshot: the files land in $FILES.
 touch "$E2E_DIR/before-files"
 sleep 1
 # On the bar first: the bars show only while the pointer is about.
@@ -120,9 +142,9 @@ e2e_click $RECORD_BUTTON
 # The file starts at the stream's next key frame, which a loaded machine may take a while
 # to reach: stopped before it, the recording would have nothing to keep.
 recording_started() {
-  find "$BIN/record/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.mp4' -size +0 | grep -q .
+  find "$FILES/record/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.mp4' -size +0 2>/dev/null | grep -q .
 }
-e2e_until "the recording's file beside the executable" recording_started
+e2e_until "the recording's file in $FILES" recording_started
 sleep 1
 e2e_screenshot recording
 # Each click where the pointer has just moved, so that the bar under it knows it.
@@ -132,7 +154,7 @@ e2e_click $RECORD_BUTTON
 opened() {
   grep -qx "file://$1" "$E2E_DIR/opened.txt" 2>/dev/null
 }
-e2e_until "the recording folder handed to the URL opener" opened "$BIN/record/video"
+e2e_until "the recording folder handed to the URL opener" opened "$FILES/record/video"
 e2e_screenshot recorded
 # The pointer wakes the bar on the picture first, as a hand would after the recording
 # folder opened.
@@ -141,16 +163,16 @@ sleep 1
 e2e_hover $((${SNAPSHOT_BUTTON% *} + 2)) ${SNAPSHOT_BUTTON#* }
 sleep 1
 e2e_click $SNAPSHOT_BUTTON
-e2e_until "the snapshot folder handed to the URL opener" opened "$BIN/snapshot/video"
+e2e_until "the snapshot folder handed to the URL opener" opened "$FILES/snapshot/video"
 files_written() {
-  find "$BIN/record/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.mp4' | grep -q . &&
-    find "$BIN/snapshot/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.png' | grep -q .
+  find "$FILES/record/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.mp4' 2>/dev/null | grep -q . &&
+    find "$FILES/snapshot/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.png' 2>/dev/null | grep -q .
 }
-e2e_until "the recording and the snapshot beside the executable" files_written
-RECORDING=$(find "$BIN/record/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.mp4' | head -n 1)
+e2e_until "the recording and the snapshot in $FILES" files_written
+RECORDING=$(find "$FILES/record/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.mp4' | head -n 1)
 ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height -of csv=p=0 "$RECORDING" |
   grep -qx 'h264,640,360' || e2e_fail "the recording $RECORDING is no 640x360 H.264 video"
-SNAPSHOT=$(find "$BIN/snapshot/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.png' | head -n 1)
+SNAPSHOT=$(find "$FILES/snapshot/video" -newer "$E2E_DIR/before-files" -name '东门入口-*.png' | head -n 1)
 [ "$(identify -format '%m %wx%h' "$SNAPSHOT")" = "PNG 640x360" ] || e2e_fail "the snapshot $SNAPSHOT is no 640x360 PNG"
 rm -f "$RECORDING" "$SNAPSHOT"
 
