@@ -91,15 +91,30 @@ FramelessWindow {
         // The captcha comes from the API's own port, which speaks plain HTTP.
         readonly property string captchaAddress: "http://" + hostAndPort + "/api/v1/captcha"
 
+        // The operator the stored carousel list belongs to: the user name stored when the
+        // window opened, and then the last one the server accepted.
+        property string carouselOwner: ""
+
+        Component.onCompleted: carouselOwner = settings.username
+
+        // The user name is stored before the attempt; the carousel list goes only once
+        // another operator is let in, so that a mistyped, refused name costs nobody's list.
         function logIn() {
-            if (settings.username !== usernameEdit.text) {
-                settings.carouselList = [];
-                settingManager.writeSettings();
-            }
+            const name = usernameEdit.text;
             loginWindow.save();
-            networkManager.login(usernameEdit.text, passwordEdit.text, vercodeEdit.text, function(success, errorString) {
+            networkManager.login(name, passwordEdit.text, vercodeEdit.text, function(success, errorString) {
+                if (success)
+                    takeCarouselOver(name);
                 answer(success, errorString, loginTooltip);
             });
+        }
+
+        function takeCarouselOver(name) {
+            if (name === carouselOwner)
+                return;
+            carouselOwner = name;
+            settings.carouselList = [];
+            settingManager.writeSettings();
         }
 
         function logInAsVisitor() {

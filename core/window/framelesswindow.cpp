@@ -10,10 +10,13 @@
 #include <optional>
 #include <utility>
 
+#include "fullscreenmode.h"
+#include "ownedwindows.h"
 #include "propertyhelpers.h"
 #include "systemdrag.h"
 #include "windowgrips.h"
 #include "windowlog.h"
+#include "windowreturn.h"
 #include "windowscreen.h"
 #include "x11pointer.h"
 #include "x11windowmanager.h"
@@ -26,17 +29,6 @@ constexpr int kDefaultCaptionHeight = 30;
 // How long a window rests after a move (a drop, a window manager's placement, a move by
 // keys) before it is pulled back inside its screen.
 constexpr int kRestBeforeKeptInside = 250;
-
-// What displayNormal() brings back after the window's own full-screen mode.
-struct NormalState
-{
-    QRect geometry;
-    bool movable = true;
-    bool resizable = true;
-    QRect captionArea;
-    // The desk as it was: a screen may have gone or shrunk while the window covered one.
-    int deskChanges = 0;
-};
 
 } // namespace
 
@@ -58,7 +50,8 @@ public:
     QPointer<FramelessWindow> topWindow;
     QMetaObject::Connection followTopHint;
     QMetaObject::Connection topWindowGone;
-    std::optional<NormalState> normalState;
+    QScopedPointer<FullScreenMode> fullScreen;
+    QScopedPointer<WindowReturn> windowReturn;
     QSize layoutSize;
     // Given by the operator through the window's edges since the last layout: the
     // pull-back keeps it.
@@ -93,6 +86,10 @@ FramelessWindow::FramelessWindow(QWindow *parent)
                             &QWindow::maximumHeightChanged})
         connect(this, sizeSignal, this, &FramelessWindow::keepWithinMaximumSize);
     d->screen.reset(new WindowScreen(this));
+    d->fullScreen.reset(new FullScreenMode(this));
+    connect(d->fullScreen.get(), &FullScreenMode::activeChanged, this, &FramelessWindow::fullScreenChanged);
+    d->windowReturn.reset(new WindowReturn(this));
+    connect(d->windowReturn.get(), &WindowReturn::shownAgain, this, &FramelessWindow::bringBack);
     connect(d->screen.get(), &WindowScreen::availableAreaChanged, this, &FramelessWindow::availableAreaChanged);
     connect(d->screen.get(), &WindowScreen::screenChanged, this, &FramelessWindow::onScreenChanged);
     connect(d->screen.get(), &WindowScreen::screensChanged, this, &FramelessWindow::keepOnItsScreen);
@@ -117,6 +114,8 @@ FramelessWindow::~FramelessWindow()
     QObject::disconnect(d->followTopHint);
     QObject::disconnect(d->topWindowGone);
     d->grips.reset();
+    d->windowReturn.reset();
+    d->fullScreen.reset();
     d->screen.reset();
 }
 
@@ -316,9 +315,9 @@ void FramelessWindow::setLayoutSize(const QSize &size)
     d->layoutSize = size;
     d->sizedByOperator = false;
     if (!size.isEmpty()) {
-        if (d->normalState) {
+        if (d->fullScreen->isActive()) {
             // Covering its screen: the new size comes back with the window.
-            d->normalState->geometry.setSize(size);
+            d->fullScreen->setNormalSize(size);
             setMinimumSize(size);
         } else {
             // A window not placed yet is placed as a whole later (centred, in one step).
@@ -390,55 +389,42 @@ QSize FramelessWindow::laidOutSize() const
     return d->layoutSize.isEmpty() ? size() : d->layoutSize;
 }
 
+bool FramelessWindow::isFullScreen() const
+{
+    return d->fullScreen->isActive();
+}
+
 void FramelessWindow::displayFullScreen()
 {
-    // A second call while already full screen keeps the state saved by the first.
-    if (!d->normalState)
-        d->normalState = NormalState{geometry(), d->movable, d->resizable, d->captionArea, d->screen->deskChanges()};
-    // Off the platform's maximised state; its full-screen state stays for a second call.
-    if (!(windowStates() & Qt::WindowFullScreen))
-        setWindowState(Qt::WindowNoState);
-    // On top first: a window manager may judge the window's layer again at each change of
-    // its state, and icewm keeps a window above its panels only when the full-screen state
-    // came last, while the window was active.
-    setTopHint(true);
-    coverScreen();
-    setMovable(false);
-    setResizable(false);
+    d->fullScreen->enter();
 }
 
 void FramelessWindow::displayNormal()
 {
-    if (!d->normalState)
-        return;
-    const NormalState saved = *d->normalState;
-    d->normalState.reset();
-    // The window manager puts back the geometry it had before; the saved one is set over it.
-    if (windowStates() & Qt::WindowFullScreen)
-        setWindowStates(Qt::WindowNoState);
-    setTopHint(false);
-    // The screen it came from may have gone, shrunk or grown a panel while it covered one.
-    // Its minimum may have grown meanwhile (pages laid out for a larger ratio): a platform
-    // does not apply it to a geometry set from here.
-    QRect restored = saved.geometry;
-    restored.setSize(restored.size().expandedTo(minimumSize()));
-    const bool deskChanged = saved.deskChanges != d->screen->deskChanges();
-    // A window laid out for its screen comes back inside it (its size may have followed a
-    // new layout meanwhile).
-    const bool bringBack = !QGuiApplication::screens().isEmpty()
-                           && (deskChanged || restored != saved.geometry || !d->layoutSize.isEmpty()
-                               || !WindowScreen::centreOnAScreen(saved.geometry));
-    setGeometry(bringBack ? WindowScreen::keptInside(restored, WindowScreen::availableAreaFor(restored)) : restored);
-    setMovable(saved.movable);
-    setResizable(saved.resizable);
-    // Switching resizable rebuilds the caption area; the window's own area comes back.
-    setCaptionArea(saved.captionArea);
+    d->fullScreen->leave();
 }
 
+// A window that was minimised (by its owner, the task bar, the window manager) shows again.
 void FramelessWindow::activeWindow()
 {
+    OwnedWindows::unminimise(this);
     requestActivate();
     raise();
+}
+
+void FramelessWindow::raise()
+{
+    QWindow::raise();
+    OwnedWindows::raiseAbove(this);
+}
+
+// Back from the task bar: a window minimised from full screen covers its monitor again, and
+// its transients show again above it.
+void FramelessWindow::bringBack()
+{
+    qCDebug(lcWindow) << title() << "shown again";
+    d->fullScreen->broughtBack();
+    OwnedWindows::bringBackAbove(this);
 }
 
 QColor FramelessWindow::placeholderColor() const
@@ -459,6 +445,10 @@ bool FramelessWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::Close)
         emit closing();
+    // Reported by the platform (the window manager's answer, or a change of its own); the
+    // window's own requests change the state without this event.
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous())
+        d->fullScreen->platformStateChanged(static_cast<QWindowStateChangeEvent *>(event)->oldState(), windowStates());
     // A new native window starts with the platform's own fill.
     if (event->type() == QEvent::PlatformSurface
         && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
@@ -532,24 +522,6 @@ void FramelessWindow::endSystemDrag(bool resized)
     d->keepInside.start();
 }
 
-// The whole screen the window is on. A window manager keeps its panels above any window but
-// one in the full-screen state, and covers the window's monitor, exactly, in that state: it
-// is asked for that. Without one, the window covers the screen from its origin, one pixel
-// over its right and bottom edges.
-void FramelessWindow::coverScreen()
-{
-    QScreen *screen = d->screen->screen();
-    if (!screen)
-        return;
-    if (X11WindowManager::takesFullScreen()) {
-        if (!(windowStates() & Qt::WindowFullScreen))
-            setWindowStates(Qt::WindowFullScreen);
-        return;
-    }
-    const QRect whole = screen->geometry();
-    setGeometry(QRect(whole.topLeft(), whole.size() + QSize(1, 1)));
-}
-
 // After the desk changed (a monitor unplugged, a resolution or scale changed): a window
 // in its own full screen covers its screen anew; a shown window whose centre lies on no
 // screen any more comes back inside its own screen's available area. Any other window
@@ -559,8 +531,8 @@ void FramelessWindow::keepOnItsScreen()
 {
     if (!isVisible() || QGuiApplication::screens().isEmpty())
         return;
-    if (d->normalState) {
-        coverScreen();
+    if (d->fullScreen->isActive()) {
+        d->fullScreen->cover();
         return;
     }
     if (!isOnAScreen())
@@ -582,7 +554,7 @@ void FramelessWindow::keepWithinMaximumSize()
 void FramelessWindow::keepLaidOutInside()
 {
     // Held from the start of a drag until the window has rested after the drop.
-    if (d->layoutSize.isEmpty() || d->normalState || QGuiApplication::screens().isEmpty() || d->screen->isHeld())
+    if (d->layoutSize.isEmpty() || d->fullScreen->isActive() || QGuiApplication::screens().isEmpty() || d->screen->isHeld())
         return;
     const QRect area = d->screen->availableArea();
     if (d->sizedByOperator) {

@@ -48,6 +48,9 @@ class FramelessWindow : public QQuickWindow, public QQmlParserStatus
     // What shows where the window has not drawn yet (the part a resize gained, until the
     // first frame at the new size): transparent (the default) leaves it to the platform.
     Q_PROPERTY(QColor placeholderColor READ placeholderColor WRITE setPlaceholderColor NOTIFY placeholderColorChanged)
+    // In its own full screen (displayFullScreen() until displayNormal(), or until something
+    // else took it out of the full-screen state).
+    Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
 
 public:
     explicit FramelessWindow(QWindow *parent = nullptr);
@@ -86,9 +89,13 @@ public:
     // Hides QWindow::setVisible for QML and for callers of this class.
     void setVisible(bool visible);
 
+    bool isFullScreen() const;
     Q_INVOKABLE void displayFullScreen();
     Q_INVOKABLE void displayNormal();
     Q_INVOKABLE void activeWindow();
+    // Raises the window and then, above it, the open windows that stay above it (a window
+    // manager would keep them there; without one, nothing does).
+    Q_INVOKABLE void raise();
     // Whether the window's centre lies on any screen (a place kept from a screen that is
     // gone lies on none).
     Q_INVOKABLE bool isOnAScreen() const;
@@ -102,6 +109,7 @@ public:
 
 signals:
     void placeholderColorChanged();
+    void fullScreenChanged();
     void opacityChanged();
     void visibleChanged();
     void resizableChanged();
@@ -141,7 +149,7 @@ private:
     void endSystemDrag(bool resized);
     void rebuildCaptionArea(const QPoint &topLeft);
     void applyWindowType();
-    void coverScreen();
+    void bringBack();
     void keepOnItsScreen();
     void keepWithinMaximumSize();
     void keepLaidOutInside();

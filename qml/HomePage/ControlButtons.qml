@@ -74,6 +74,15 @@ Item {
                     }
                 }
 
+                // Taken out of full screen by the desktop or the window manager: the
+                // button shows what its next click does.
+                Connections {
+                    target: homeWindow
+                    function onFullScreenChanged() {
+                        fullScreenButton.isFull = homeWindow.fullScreen;
+                    }
+                }
+
                 // Follows the pointer only: a press elsewhere must not close it, which
                 // would end the binding.
                 Widgets.ToolTip {

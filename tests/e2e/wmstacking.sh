@@ -129,6 +129,53 @@ e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
 # shellcheck disable=SC2086
 expect_box $normal_box "the main window back from full screen"
 
+# Minimised from full screen and brought back (by an activation, as the task bar's entry
+# does): full screen again, the popup above it; the button then gives back the exact normal
+# box, no longer above, which the caption moves.
+net_state_of() { xprop -id "$1" _NET_WM_STATE 2>/dev/null || true; }
+minimised() { xprop -id "$1" WM_STATE 2>/dev/null | grep -qi 'iconic'; }
+shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+full_screen_state() { net_state_of "$MAIN" | grep -q _NET_WM_STATE_FULLSCREEN; }
+not_above() { ! net_state_of "$MAIN" | grep -q _NET_WM_STATE_ABOVE; }
+for round in 1 2; do
+  use_main
+  normal_box=$(window_box)
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  expect_box 0 0 1920 1080 "full screen on A before the minimise (round $round)"
+  e2e_click "$(title_button_x 2)" $TITLE_BUTTON_Y
+  e2e_until "the main window minimised from full screen" minimised "$MAIN"
+  xdotool windowactivate "$MAIN"
+  e2e_until "the main window shown again" shown "$MAIN"
+  expect_box 0 0 1920 1080 "full screen again after the way back from the task bar (round $round)"
+  e2e_until "the full-screen state again" full_screen_state
+  expect_popup_above "full screen, minimised and back (round $round)"
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  # shellcheck disable=SC2086
+  expect_box $normal_box "normal after full screen, the minimise and the way back (round $round)"
+  e2e_until "the main window no longer above (round $round)" not_above
+done
+e2e_caption_drag 600 20 100 20 4
+e2e_note "moved by its caption after full screen, the minimise and the way back: $DRAG_FROM to $(window_box)"
+
+# The popup minimised on its own (icewm gives it a task bar entry): each play shows it
+# again, in front. openbox minimises the main window with it: the main window brought back
+# brings the popup back above it.
+for round in 1 2; do
+  xdotool windowminimize "$POPUP"
+  e2e_until "the alarm playback minimised (round $round)" minimised "$POPUP"
+  if minimised "$MAIN"; then
+    e2e_note "$WM minimised the main window with its popup: the main window brought back"
+    xdotool windowactivate "$MAIN"
+    e2e_until "the main window shown again with its popup" shown "$MAIN"
+  else
+    e2e_note "$WM minimised the popup alone: the alarm played again"
+    use_main
+    play_alarm $PLAY_Y
+  fi
+  e2e_until "the alarm playback shown again (round $round)" shown "$POPUP"
+  expect_popup_above "after the popup was minimised (round $round)"
+done
+
 # Full screen on B: exactly B, not one pixel on A; back at the exact old place.
 move_to 2000 60 B
 normal_box=$(window_box)

@@ -103,6 +103,15 @@ void grab(QWindow &window, const QPoint &pos)
     dragTo(window, pos + QPoint(dragDistance(), 0));
 }
 
+// Unmaps or maps the window on the X server, as a window manager minimises it and brings it
+// back, and waits until Qt has seen it.
+void mapWindow(QWindow &window, bool mapped)
+{
+    const QString id = QString::number(window.winId());
+    QProcess::execute(QStringLiteral("xdotool"), {mapped ? QStringLiteral("windowmap") : QStringLiteral("windowunmap"), id});
+    QTRY_COMPARE_WITH_TIMEOUT(window.isExposed(), mapped, kEventWaitMs);
+}
+
 // A 100 x 80 window whose caption area lies away from the bands under test.
 void prepareBandWindow(RecordingWindow &window)
 {
@@ -455,6 +464,106 @@ private slots:
         QCOMPARE(window.geometry(), QRect(screen.width() - 500, 40, 500, 400));
     }
 
+    // The full screen's state changed from outside, as window managers report it: the way to
+    // full screen passing the normal state, Qt's minimise (which drops the full-screen state
+    // first) and the way back from the task bar, a desktop's shortcut out of full screen and
+    // the window manager's maximise. The window is consistent after each: full screen again,
+    // or normal with everything full screen changed undone.
+    void fullScreenKeptConsistentFromOutside()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the X11 platform (a window unmapped as window managers minimise it)");
+        RecordingWindow window;
+        const QRect normal(QGuiApplication::primaryScreen()->geometry().topLeft() + QPoint(30, 40), QSize(300, 200));
+        window.setGeometry(normal);
+        window.setCaptionArea(QRectF(60, 0, 180, 40));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy fullScreenChanges(&window, &FramelessWindow::fullScreenChanged);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect covering(screen.topLeft(), screen.size() + QSize(1, 1));
+        const auto report = [&window](Qt::WindowStates state) {
+            QWindowSystemInterface::flushWindowSystemEvents();
+            QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(&window, state);
+        };
+        const auto exposed = [&window](bool shown) { mapWindow(window, shown); };
+        const auto fullScreenWhole = [&]() {
+            return window.isFullScreen() && window.geometry() == covering && window.topHint() && !window.movable()
+                   && !window.resizable();
+        };
+
+        window.displayFullScreen();
+        QCOMPARE(fullScreenChanges.count(), 1);
+        report(Qt::WindowNoState); // the answer to leaving a maximised state on the way
+        QVERIFY(fullScreenWhole());
+        report(Qt::WindowFullScreen);
+
+        window.showMinimized();
+        report(Qt::WindowNoState);
+        report(Qt::WindowMinimized);
+        exposed(false);
+        QVERIFY(window.isFullScreen());
+        // Brought back at the box the window manager kept for it.
+        window.setGeometry(normal);
+        report(Qt::WindowNoState);
+        QVERIFY(window.isFullScreen());
+        exposed(true);
+        QTRY_VERIFY2_WITH_TIMEOUT(fullScreenWhole(), "minimised from full screen and brought back: full screen again",
+                                  kEventWaitMs);
+        QCOMPARE(fullScreenChanges.count(), 1);
+
+        report(Qt::WindowFullScreen);
+        report(Qt::WindowNoState);
+        QVERIFY(!window.isFullScreen());
+        QCOMPARE(fullScreenChanges.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), normal, kEventWaitMs);
+        QVERIFY(!window.topHint());
+        QVERIFY(window.movable());
+        QVERIFY(window.resizable());
+
+        window.displayFullScreen();
+        report(Qt::WindowFullScreen);
+        const QRect maximised(screen.topLeft(), screen.size() - QSize(0, 30));
+        window.setGeometry(maximised);
+        report(Qt::WindowMaximized);
+        QVERIFY(!window.isFullScreen());
+        QCOMPARE(fullScreenChanges.count(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), maximised, kEventWaitMs);
+        QVERIFY(!window.topHint());
+        QVERIFY(window.movable());
+    }
+
+    // A popup minimised on its own, or with its owner, shows again: opened again, or when
+    // its owner is brought back from the task bar.
+    void transientsComeBackFromTheTaskBar()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the X11 platform (a window unmapped as window managers minimise it)");
+        const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+        FramelessWindow owner;
+        owner.setGeometry(QRect(origin + QPoint(30, 40), QSize(300, 200)));
+        FramelessWindow popup;
+        popup.setGeometry(QRect(origin + QPoint(60, 60), QSize(100, 80)));
+        popup.setTopWindow(&owner);
+        owner.show();
+        popup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+
+        popup.showMinimized();
+        QVERIFY(popup.windowStates() & Qt::WindowMinimized);
+        popup.activeWindow();
+        QVERIFY(!(popup.windowStates() & Qt::WindowMinimized));
+
+        popup.showMinimized();
+        owner.showMinimized();
+        mapWindow(owner, false);
+        QVERIFY(popup.windowStates() & Qt::WindowMinimized);
+        owner.showNormal();
+        mapWindow(owner, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!(popup.windowStates() & Qt::WindowMinimized), kEventWaitMs);
+    }
+
     // A desk of two screens, the second beside the primary and lower: a window knows the
     // screen its centre is on, full screen covers that screen, and a window left outside
     // every screen comes back inside its own.
@@ -566,6 +675,53 @@ private slots:
         QVERIFY(QProcess::execute(QStringLiteral("xprop"), {"-root", "-remove", "_NET_WORKAREA"}) == 0);
         QTRY_COMPARE_WITH_TIMEOUT(onA.availableArea(), a->geometry(), kEventWaitMs);
         QCOMPARE(onB.availableArea(), b->geometry());
+    }
+
+    // With no window manager nothing keeps a popup above its owner: raised (as the title
+    // bar's full-screen button does on the way back), the owner takes its popups above it.
+    void transientsStayAboveWithoutAWindowManager()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the X11 platform");
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root(createFromQml(engine,
+                                                   "FramelessWindow {\n"
+                                                   "  id: homeWindow\n"
+                                                   "  x: 40; y: 40; width: 400; height: 300; color: \"blue\"\n"
+                                                   "  property alias popup: popup\n"
+                                                   "  function fullScreenOnAndOff() { displayFullScreen(); displayNormal(); raise(); }\n"
+                                                   "  FramelessWindow { id: popup; topWindow: homeWindow; x: 80; y: 80;"
+                                                   " width: 200; height: 150; color: \"red\" }\n"
+                                                   "}\n"));
+        auto *home = qobject_cast<FramelessWindow *>(root.get());
+        QVERIFY(home);
+        auto *popup = qvariant_cast<FramelessWindow *>(home->property("popup"));
+        home->show();
+        QVERIFY(QTest::qWaitForWindowExposed(home));
+        popup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        // Children of the root window, bottom to top, as the X server stacks them.
+        const auto stackedAbove = [](const QWindow *upper, const QWindow *lower) {
+            QProcess tree;
+            tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+            if (!tree.waitForFinished(kEventWaitMs))
+                return false;
+            QList<qulonglong> order;
+            for (const QByteArray &line : tree.readAllStandardOutput().split('\n')) {
+                const QByteArray trimmed = line.trimmed();
+                if (trimmed.startsWith("0x"))
+                    order.prepend(trimmed.left(trimmed.indexOf(' ')).toULongLong(nullptr, 16));
+            }
+            const qsizetype upperAt = order.indexOf(qulonglong(upper->winId()));
+            return upperAt >= 0 && upperAt > order.indexOf(qulonglong(lower->winId()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(popup, home), kEventWaitMs);
+        for (int round = 0; round < 10; ++round) {
+            QMetaObject::invokeMethod(home, "fullScreenOnAndOff");
+            QGuiApplication::sync(); // the X server has the requests before it is asked
+            QTRY_VERIFY2_WITH_TIMEOUT(stackedAbove(popup, home), qPrintable(QStringLiteral("round %1").arg(round)),
+                                      kEventWaitMs);
+        }
     }
 
     // On X11 the window takes a new size at the request and the next frame is drawn at it,

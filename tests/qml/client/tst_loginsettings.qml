@@ -133,27 +133,50 @@ ClientTestCase {
         compare(homeWindows().length, 1);
     }
 
-    function test_newUserNameEmptiesTheCarouselList() {
+    function replaceText(field, text) {
+        mouseClick(field);
+        field.selectAll();
+        verify(testKit.typeText(text));
+        compare(field.text, text);
+    }
+
+    // The carousel list belongs to the operator who set it up: a refused login under a
+    // mistyped name keeps it (the name itself is stored before the attempt), so does the
+    // same operator's login after it; another operator let in empties it.
+    function test_carouselListGoesOnlyWithAnotherOperatorLetIn() {
+        testServer.changeData({ "Users": [{ "UserName": "admin", "Password": "admin123" },
+                                          { "UserName": "op2", "Password": "pass2" }] });
         settings.username = "admin";
-        settings.carouselList = [101, 102];
+        settings.carouselList = [101, 102, 106];
         let window = openLoginWindow(3);
-        typeInto(part(window, "passwordEdit"), "nothing");
+        replaceText(part(window, "usernameEdit"), "admn");
+        replaceText(part(window, "passwordEdit"), "admin123");
         clickLogin(window);
         waitForLoginAnswer(window, 1);
-        compare(settings.carouselList, [101, 102], "the same operator keeps the list");
-        compare(configFile.value("Other/CarouselList"), ["101", "102"]);
+        compare(homeWindows().length, 0, "the server refused admn");
+        compare(configFile.value("Global/Username"), "admn");
+        compare(settings.carouselList, [101, 102, 106], "a refused name keeps the list");
+        compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
 
-        window = openLoginWindow(3);
-        const username = part(window, "usernameEdit");
-        mouseClick(username);
-        username.selectAll();
-        verify(testKit.typeText("guest"));
-        compare(username.text, "guest");
+        tryCompare(part(window, "loginTooltip"), "visible", false, patience);
+        replaceText(part(window, "usernameEdit"), "admin");
         clickLogin(window);
         waitForLoginAnswer(window, 2);
+        compare(homeWindows().length, 1, "the server let admin in");
+        compare(settings.carouselList, [101, 102, 106], "the list's own operator keeps it");
+        compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
+        for (const home of homeWindows())
+            home.destroy();
+
+        window = openLoginWindow(3);
+        replaceText(part(window, "usernameEdit"), "op2");
+        replaceText(part(window, "passwordEdit"), "pass2");
+        clickLogin(window);
+        waitForLoginAnswer(window, 3);
+        compare(homeWindows().length, 1, "the server let op2 in");
         compare(settings.carouselList.length, 0);
-        compare(settings.username, "guest");
-        compare(configFile.value("Global/Username"), "guest");
+        compare(settings.username, "op2");
+        compare(configFile.value("Global/Username"), "op2");
         const stored = configFile.value("Other/CarouselList");
         verify(stored === undefined || stored.length === 0, "emptied in the file: " + stored);
     }
