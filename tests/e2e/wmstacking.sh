@@ -4,7 +4,9 @@
 # stays above the main window at every click on the main window, in normal and in full
 # screen, and a second alarm's play brings it to the front with the new clip; full screen
 # covers exactly the monitor the main window is on, above the desktop's panel, and gives
-# back the exact old geometry.
+# back the exact old geometry. Minimised from full screen and brought back, the main window
+# is full screen again; a minimised popup shows again (E2E_MINIMISE_ROUNDS times each, 2 by
+# default).
 # Usage (under Xvfb -noreset -screen 0 3520x1080x24): wmstacking.sh BIN_DIR WM
 #   WM: openbox or icewm (whose task bar lies along A's bottom)
 . "$(dirname "$0")/e2e-driver.sh"
@@ -137,30 +139,46 @@ minimised() { xprop -id "$1" WM_STATE 2>/dev/null | grep -qi 'iconic'; }
 shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 full_screen_state() { net_state_of "$MAIN" | grep -q _NET_WM_STATE_FULLSCREEN; }
 not_above() { ! net_state_of "$MAIN" | grep -q _NET_WM_STATE_ABOVE; }
-for round in 1 2; do
+# The full-screen button as the window shows it (the hand clicks only once the client has
+# drawn the window at its new size, and its icon tells full screen from normal).
+button_box() { echo "$(($(title_button_x 1) - 16)) $((TITLE_BUTTON_Y - 16)) 32 32"; }
+button_drawn() {
+  # shellcheck disable=SC2046
+  if [ -f "$E2E_OUTPUT/$1.png" ]; then
+    e2e_screenshot_same "$1" "$1-now" "$2" $(button_box)
+  else
+    e2e_wait_still "$1" "$2" $(button_box)
+  fi
+}
+for ((round = 1; round <= ${E2E_MINIMISE_ROUNDS:-2}; round++)); do
   use_main
   normal_box=$(window_box)
+  button_drawn button-normal "the full-screen button of the normal window (round $round)"
   e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
   expect_box 0 0 1920 1080 "full screen on A before the minimise (round $round)"
+  button_drawn button-full "the restore button of the full screen (round $round)"
   e2e_click "$(title_button_x 2)" $TITLE_BUTTON_Y
   e2e_until "the main window minimised from full screen" minimised "$MAIN"
   xdotool windowactivate "$MAIN"
   e2e_until "the main window shown again" shown "$MAIN"
   expect_box 0 0 1920 1080 "full screen again after the way back from the task bar (round $round)"
   e2e_until "the full-screen state again" full_screen_state
+  button_drawn button-full "the restore button after the way back (round $round)"
   expect_popup_above "full screen, minimised and back (round $round)"
+  use_main
   e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
   # shellcheck disable=SC2086
   expect_box $normal_box "normal after full screen, the minimise and the way back (round $round)"
   e2e_until "the main window no longer above (round $round)" not_above
 done
+button_drawn button-normal "the full-screen button after the last round"
 e2e_caption_drag 600 20 100 20 4
 e2e_note "moved by its caption after full screen, the minimise and the way back: $DRAG_FROM to $(window_box)"
 
 # The popup minimised on its own (icewm gives it a task bar entry): each play shows it
 # again, in front. openbox minimises the main window with it: the main window brought back
 # brings the popup back above it.
-for round in 1 2; do
+for ((round = 1; round <= ${E2E_MINIMISE_ROUNDS:-2}; round++)); do
   xdotool windowminimize "$POPUP"
   e2e_until "the alarm playback minimised (round $round)" minimised "$POPUP"
   if minimised "$MAIN"; then

@@ -66,6 +66,7 @@ void FullScreenMode::enter()
     cover();
     window->setMovable(false);
     window->setResizable(false);
+    qCDebug(lcWindow) << window->title() << "full screen at" << window->geometry();
     if (starting)
         emit activeChanged();
 }
@@ -158,5 +159,6 @@ void FullScreenMode::restore(bool platformState, bool geometry)
     window->setResizable(saved.resizable);
     // Switching resizable rebuilds the caption area; the window's own area comes back.
     window->setCaptionArea(saved.captionArea);
+    qCDebug(lcWindow) << window->title() << "out of full screen at" << window->geometry();
     emit activeChanged();
 }
