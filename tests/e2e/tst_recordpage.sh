@@ -120,12 +120,15 @@ repeat_fails() { # WHAT FAULT [SCREENSHOT]
   fi
   e2e_click $POPUP_CLOSE
 }
+# E2E_BREAK_OFFS and E2E_JSON_ERRORS repeat each fault (6 and 1 by default).
 repeat_fails "broken off" '"closeMidBody": true' broken-off
-for i in 2 3 4 5 6; do
+for ((i = 2; i <= ${E2E_BREAK_OFFS:-6}; i++)); do
   repeat_fails "broken off ($i)" '"closeMidBody": true'
 done
-repeat_fails "answered by a JSON error" \
-  '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
+for ((i = 1; i <= ${E2E_JSON_ERRORS:-1}; i++)); do
+  repeat_fails "answered by a JSON error ($i)" \
+    '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
+done
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
 # The device tab asks for the same day again with its type; the view switch shows the
