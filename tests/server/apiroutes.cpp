@@ -1,71 +1,19 @@
 #include "apiroutes.h"
 
-#include "multipart.h"
-#include "recordroutes.h"
+#include "apicall.h"
 #include "seeddata.h"
 
 #include <QCryptographicHash>
-#include <QDate>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QRegularExpression>
 #include <QUrlQuery>
 
-#include <algorithm>
 #include <cmath>
+
+using namespace ApiCall;
 
 namespace {
 
 const QString kPrefix = QStringLiteral("/api/v1/");
-
-QString item(const QUrlQuery &query, const char *key)
-{
-    return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
-}
-
-// Reads an integer query item; false when it is missing or not a number.
-bool intItem(const QUrlQuery &query, const char *key, int *value)
-{
-    bool ok = false;
-    *value = item(query, key).toInt(&ok);
-    return ok;
-}
-
-HttpResponse badRequest(const QString &text)
-{
-    return HttpResponse::text(400, text.toUtf8());
-}
-
-HttpResponse notFound(const QString &text)
-{
-    return HttpResponse::text(404, text.toUtf8());
-}
-
-QJsonArray publicArray(const QList<QJsonObject> &objects)
-{
-    QJsonArray array;
-    for (const QJsonObject &object : objects)
-        array.append(SeedData::publicObject(object));
-    return array;
-}
-
-QList<QJsonObject> page(const QList<QJsonObject> &all, int start, int limit)
-{
-    if (start < 0 || limit <= 0 || start >= all.size())
-        return {};
-    return all.mid(start, limit);
-}
-
-bool isDigits(const QString &text, int length)
-{
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-    return text.size() == length && digits.match(text).hasMatch();
-}
-
-bool isTimeStamp(const QString &text)
-{
-    return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmmss")).isValid();
-}
 
 QString mountOf(const QJsonObject &channel)
 {
@@ -105,20 +53,12 @@ QJsonArray drifting(const QJsonArray &disks)
     return result;
 }
 
-// The search field offers device and channel ids; names match as well.
-bool alarmMatches(const QJsonObject &alarm, const QString &search)
-{
-    for (const char *key : {"DeviceID", "ChannelID", "DeviceName", "ChannelName"}) {
-        if (alarm.value(QLatin1String(key)).toVariant().toString().contains(search))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 ApiRoutes::ApiRoutes(SeedData &data)
     : m_data(data)
+    , m_alarms(data)
+    , m_records(data)
 {
     m_routes = {
         {QStringLiteral("login"), &ApiRoutes::login},
@@ -141,15 +81,6 @@ ApiRoutes::ApiRoutes(SeedData &data)
         {QStringLiteral("devices/channelstream"), &ApiRoutes::channelStream},
         {QStringLiteral("devices/stopchannelstream"), &ApiRoutes::stopChannelStream},
         {QStringLiteral("ptzcontrol"), &ApiRoutes::ptzControl},
-        {QStringLiteral("alarmlist"), &ApiRoutes::alarmList},
-        {QStringLiteral("deletealarm"), &ApiRoutes::deleteAlarm},
-        {QStringLiteral("clearalarm"), &ApiRoutes::clearAlarm},
-        {QStringLiteral("record/querymonthly"), &ApiRoutes::recordMonth},
-        {QStringLiteral("record/querydaily"), &ApiRoutes::recordDay},
-        {QStringLiteral("record/setimportant"), &ApiRoutes::recordImportant},
-        {QStringLiteral("record/remove"), &ApiRoutes::recordRemove},
-        {QStringLiteral("devices/record/playback"), &ApiRoutes::deviceRecordPlayback},
-        {QStringLiteral("record/downloadrecord/streaminfo"), &ApiRoutes::deviceRecordStreamInfo},
     };
 }
 
@@ -162,14 +93,18 @@ ApiRoutes::Handler ApiRoutes::handlerFor(const QString &path) const
     const QString name = path.mid(kPrefix.size());
     if (name.startsWith(QLatin1String("ws_talk/")))
         return &ApiRoutes::talkWithoutUpgrade;
-    if (name.startsWith(QLatin1String("record/downloaddevicerecord/")))
-        return &ApiRoutes::deviceRecordDownload;
     return m_routes.value(name, nullptr);
+}
+
+QString ApiRoutes::callName(const QString &path)
+{
+    return path.startsWith(kPrefix) ? path.mid(kPrefix.size()) : QString();
 }
 
 bool ApiRoutes::handles(const QString &path) const
 {
-    return handlerFor(path) != nullptr;
+    const QString name = callName(path);
+    return handlerFor(path) != nullptr || m_alarms.handles(name) || m_records.handles(name);
 }
 
 bool ApiRoutes::isPublic(const QString &path)
@@ -199,13 +134,18 @@ QString ApiRoutes::userOfToken(const QByteArray &token) const
 HttpResponse ApiRoutes::handle(const TestServerRequest &request, const Context &context)
 {
     m_context = context;
-    const Handler handler = handlerFor(request.path);
-    if (!handler)
+    if (!handles(request.path))
         return notFound(QStringLiteral("no such call"));
     m_user = userOfToken(request.header("token"));
     if (m_user.isEmpty() && !isPublic(request.path))
         return HttpResponse::text(401, "未登录或登录已失效");
-    return (this->*handler)(request, QUrlQuery(QString::fromUtf8(request.rawQuery)));
+    const QUrlQuery query(QString::fromUtf8(request.rawQuery));
+    const QString name = callName(request.path);
+    if (m_alarms.handles(name))
+        return m_alarms.handle(name, request, query);
+    if (m_records.handles(name))
+        return m_records.handle(name, request, query);
+    return (this->*handlerFor(request.path))(request, query);
 }
 
 HttpResponse ApiRoutes::login(const TestServerRequest &, const QUrlQuery &query)
@@ -496,160 +436,4 @@ HttpResponse ApiRoutes::ptzControl(const TestServerRequest &, const QUrlQuery &q
 HttpResponse ApiRoutes::talkWithoutUpgrade(const TestServerRequest &, const QUrlQuery &)
 {
     return badRequest(QStringLiteral("WebSocket upgrade expected"));
-}
-
-HttpResponse ApiRoutes::alarmList(const TestServerRequest &, const QUrlQuery &query)
-{
-    int pageIndex = 0;
-    int pageSize = 0;
-    int priority = 0;
-    int method = 0;
-    if (!intItem(query, "pageindex", &pageIndex) || !intItem(query, "pagesize", &pageSize)
-        || !intItem(query, "priority", &priority) || !intItem(query, "method", &method) || pageSize <= 0)
-        return badRequest(QStringLiteral("pageindex, pagesize, priority and method expected"));
-    const QString search = item(query, "q");
-    // Oldest first: the dashboard finds the latest alarms on the last page.
-    QList<QJsonObject> alarms = m_data.alarms();
-    std::stable_sort(alarms.begin(), alarms.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return a.value(QLatin1String("AlarmTime")).toString() < b.value(QLatin1String("AlarmTime")).toString();
-    });
-    QList<QJsonObject> matching;
-    for (const QJsonObject &alarm : alarms) {
-        if (priority != 0 && alarm.value(QLatin1String("AlarmPriority")).toInt() != priority)
-            continue;
-        if (method != 0 && alarm.value(QLatin1String("AlarmMethod")).toInt() != method)
-            continue;
-        if (!search.isEmpty() && !alarmMatches(alarm, search))
-            continue;
-        matching.append(alarm);
-    }
-    return HttpResponse::json(QJsonObject{{QStringLiteral("count"), matching.size()},
-                                          {QStringLiteral("data"), publicArray(page(matching, pageIndex * pageSize, pageSize))}});
-}
-
-HttpResponse ApiRoutes::deleteAlarm(const TestServerRequest &request, const QUrlQuery &)
-{
-    if (request.method != "POST")
-        return HttpResponse::text(405, "POST expected");
-    QList<MultipartPart> parts;
-    if (!parseMultipart(request.header("Content-Type"), request.body, &parts))
-        return badRequest(QStringLiteral("multipart/form-data expected"));
-    for (const MultipartPart &part : parts) {
-        if (part.name != "alarmids")
-            continue;
-        const QJsonDocument ids = QJsonDocument::fromJson(part.body);
-        if (!ids.isArray())
-            return badRequest(QStringLiteral("alarmids must be a JSON array"));
-        QList<int> list;
-        for (const QJsonValue &id : ids.array()) {
-            if (!id.isDouble())
-                return badRequest(QStringLiteral("alarm ids must be numbers"));
-            list.append(id.toInt());
-        }
-        return HttpResponse::envelope({{QStringLiteral("Deleted"), m_data.removeAlarms(list)}});
-    }
-    return badRequest(QStringLiteral("part alarmids expected"));
-}
-
-HttpResponse ApiRoutes::clearAlarm(const TestServerRequest &, const QUrlQuery &)
-{
-    m_data.clearAlarms();
-    return HttpResponse::envelope({});
-}
-
-HttpResponse ApiRoutes::recordMonth(const TestServerRequest &, const QUrlQuery &query)
-{
-    int channelId = 0;
-    const QString type = item(query, "recordType");
-    const QString period = item(query, "period");
-    const QDate first = QDate::fromString(period + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
-    if (!intItem(query, "id", &channelId) || !isDigits(period, 6) || !first.isValid()
-        || (type != QLatin1String("Cloud") && type != QLatin1String("Device")))
-        return badRequest(QStringLiteral("id, recordType and period (yyyyMM) expected"));
-    QByteArray days;
-    for (int day = 1; day <= first.daysInMonth(); ++day)
-        days += m_data.hasRecords(channelId, type == QLatin1String("Device"), day) ? '1' : '0';
-    return HttpResponse::bytes('"' + days + '"', "application/json; charset=utf-8");
-}
-
-HttpResponse ApiRoutes::recordDay(const TestServerRequest &, const QUrlQuery &query)
-{
-    int channelId = 0;
-    int start = 0;
-    int limit = 0;
-    const QString type = item(query, "recordType");
-    const QString period = item(query, "period");
-    if (!intItem(query, "id", &channelId) || !intItem(query, "start", &start) || !intItem(query, "limit", &limit)
-        || !QDate::fromString(period, QStringLiteral("yyyyMMdd")).isValid()
-        || (type != QLatin1String("Cloud") && type != QLatin1String("Device")))
-        return badRequest(QStringLiteral("id, recordType, period (yyyyMMdd), start and limit expected"));
-    const QJsonArray all = m_data.dayRecords(channelId, type == QLatin1String("Device"), period);
-    QJsonArray list;
-    for (int i = qMax(0, start); i < all.size() && list.size() < limit; ++i)
-        list.append(all.at(i));
-    return HttpResponse::json(QJsonObject{{QStringLiteral("total"), all.size()}, {QStringLiteral("list"), list}});
-}
-
-HttpResponse ApiRoutes::recordImportant(const TestServerRequest &, const QUrlQuery &query)
-{
-    int channelId = 0;
-    const QString important = item(query, "important");
-    if (!intItem(query, "id", &channelId) || (important != QLatin1String("true") && important != QLatin1String("false")))
-        return badRequest(QStringLiteral("id, period and important expected"));
-    if (!m_data.recordExists(channelId, item(query, "period")))
-        return notFound(QStringLiteral("录像不存在"));
-    m_data.setRecordImportant(channelId, item(query, "period"), important == QLatin1String("true"));
-    return HttpResponse::envelope({});
-}
-
-HttpResponse ApiRoutes::recordRemove(const TestServerRequest &, const QUrlQuery &query)
-{
-    int channelId = 0;
-    if (!intItem(query, "id", &channelId))
-        return badRequest(QStringLiteral("id and period expected"));
-    if (!m_data.recordExists(channelId, item(query, "period")))
-        return notFound(QStringLiteral("录像不存在"));
-    m_data.removeRecord(channelId, item(query, "period"));
-    return HttpResponse::envelope({});
-}
-
-HttpResponse ApiRoutes::deviceRecordPlayback(const TestServerRequest &, const QUrlQuery &query)
-{
-    int channelId = 0;
-    if (!intItem(query, "channel", &channelId) || item(query, "file").isEmpty()
-        || !isTimeStamp(item(query, "stime")) || !isTimeStamp(item(query, "etime")))
-        return badRequest(QStringLiteral("channel, file, stime and etime expected"));
-    if (RecordRoutes::spanSeconds(item(query, "stime"), item(query, "etime")) < 0)
-        return badRequest(QStringLiteral("etime before stime"));
-    if (m_data.channel(channelId).isEmpty())
-        return notFound(QStringLiteral("通道不存在"));
-    return HttpResponse::envelope(
-        {{QStringLiteral("URL"), RecordRoutes::devicePlaybackPath(channelId, item(query, "stime"), item(query, "etime"))}});
-}
-
-HttpResponse ApiRoutes::deviceRecordDownload(const TestServerRequest &request, const QUrlQuery &query)
-{
-    // /api/v1/record/downloaddevicerecord/<channel>/<file>/<duration>
-    const QStringList parts = request.path.mid(kPrefix.size()).split(QLatin1Char('/'));
-    bool channelOk = false;
-    bool durationOk = false;
-    const int channelId = parts.value(2).toInt(&channelOk);
-    parts.value(4).toInt(&durationOk);
-    if (parts.size() != 5 || !channelOk || !durationOk || parts.at(3).isEmpty()
-        || !isTimeStamp(item(query, "start_time")) || !isTimeStamp(item(query, "end_time")))
-        return badRequest(QStringLiteral("channel/file/duration and start_time, end_time expected"));
-    if (m_data.channel(channelId).isEmpty())
-        return notFound(QStringLiteral("通道不存在"));
-    return HttpResponse::envelope({{QStringLiteral("url"), QStringLiteral("devstream-%1-%2").arg(channelId).arg(item(query, "start_time"))}});
-}
-
-HttpResponse ApiRoutes::deviceRecordStreamInfo(const TestServerRequest &, const QUrlQuery &query)
-{
-    int channelId = 0;
-    const QString streamId = item(query, "streamid");
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    if (!intItem(query, "channel", &channelId) || !safe.match(streamId).hasMatch())
-        return badRequest(QStringLiteral("channel and streamid expected"));
-    return HttpResponse::envelope({{QStringLiteral("PlaybackFileURL"),
-                                    QStringLiteral("/download/device/%1/%2.mp4").arg(channelId).arg(streamId)}});
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "alarmapiroutes.h"
 #include "httpresponse.h"
+#include "recordapiroutes.h"
 #include "testserver.h"
 
 #include <QHash>
@@ -11,7 +13,8 @@ class QUrlQuery;
 
 // The REST calls under "/api/v1/" (and the one under "/api/v2/") over the seeded data,
 // with the envelopes the platform answers: {"ZelkaVSS": {"Body": ...}}, {"data": [...]},
-// {"count": n, "data": [...]}, bare JSON and raw text.
+// {"count": n, "data": [...]}, bare JSON and raw text. Checks every call's token; the alarm
+// and record calls are answered by AlarmApiRoutes and RecordApiRoutes.
 class ApiRoutes
 {
 public:
@@ -55,23 +58,16 @@ private:
     HttpResponse stopChannelStream(const TestServerRequest &request, const QUrlQuery &query);
     HttpResponse ptzControl(const TestServerRequest &request, const QUrlQuery &query);
     HttpResponse talkWithoutUpgrade(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse alarmList(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse deleteAlarm(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse clearAlarm(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse recordMonth(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse recordDay(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse recordImportant(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse recordRemove(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse deviceRecordPlayback(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse deviceRecordDownload(const TestServerRequest &request, const QUrlQuery &query);
-    HttpResponse deviceRecordStreamInfo(const TestServerRequest &request, const QUrlQuery &query);
 
     HttpResponse setFavourite(const QUrlQuery &query, bool favourite);
     QString tokenOf(const QString &userName) const;
     QString userOfToken(const QByteArray &token) const;
     Handler handlerFor(const QString &path) const;
+    static QString callName(const QString &path); // after "/api/v1/"; empty for other paths
 
     SeedData &m_data;
+    AlarmApiRoutes m_alarms;
+    RecordApiRoutes m_records;
     Context m_context;
     QString m_user; // owner of the token of the request being answered
     QHash<QString, Handler> m_routes;
