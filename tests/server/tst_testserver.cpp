@@ -1,42 +1,21 @@
-// Self-check of the local test server: the calls answer with the platform's envelopes,
-// the media is real media, and the test controls (log, faults, data) do what they say.
+// Self-check of the local test server: the calls answer with the platform's envelopes and
+// the media is real media. Its test controls and HTTP handling: tst_testservercontrols.
 #include "eventwait.h"
 #include "testserver.h"
+#include "testserverhttp.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
 namespace {
-
-struct Reply
-{
-    int status = 0;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QByteArray body;
-    QHash<QByteArray, QByteArray> headers;
-    bool finished = false;
-
-    QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
-    QJsonObject legacyBody() const
-    {
-        return object().value(QLatin1String("ZelkaVSS")).toObject().value(QLatin1String("Body")).toObject();
-    }
-};
 
 struct ToolRun
 {
@@ -96,18 +75,15 @@ private slots:
     void recordMediaLastsTheRecordAndSeeks();
     void recordMediaFollowsTheData();
     void webSocketRecordsChunks();
-    void faultsDoWhatTheySay();
-    void requestLogRecordsRequests();
-    void rawHttpKeepAliveAndChunkedBodies();
-    void digestAndBasicAuthentication();
-    void loadDataReplacesTheSeed();
-    void executableServesAndObeysControlRoutes();
 
 private:
     Reply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-               const QList<QPair<QByteArray, QByteArray>> &headers = {}, bool withToken = true, int timeoutMs = 30000);
+               const QList<QPair<QByteArray, QByteArray>> &headers = {}, bool withToken = true, int timeoutMs = 30000)
+    {
+        return sendRequest(m_network, m_server, method, pathAndQuery, body, headers, withToken, timeoutMs);
+    }
     Reply get(const QString &pathAndQuery, bool withToken = true) { return send("GET", pathAndQuery, {}, {}, withToken); }
-    Reply finish(QNetworkReply *reply, int timeoutMs);
+    Reply finish(QNetworkReply *reply, int timeoutMs) { return finishReply(reply, timeoutMs); }
 
     TestServer m_server;
     QNetworkAccessManager m_network;
@@ -124,41 +100,6 @@ void TestServerSelfCheck::initTestCase()
 void TestServerSelfCheck::cleanup()
 {
     m_server.reset();
-}
-
-Reply TestServerSelfCheck::finish(QNetworkReply *reply, int timeoutMs)
-{
-    Reply result;
-    if (!reply->isFinished()) {
-        QSignalSpy spy(reply, &QNetworkReply::finished);
-        spy.wait(timeoutMs);
-    }
-    result.finished = reply->isFinished();
-    if (!result.finished) {
-        reply->abort();
-        reply->deleteLater();
-        return result;
-    }
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.error = reply->error();
-    result.body = reply->readAll();
-    for (const auto &pair : reply->rawHeaderPairs())
-        result.headers.insert(pair.first.toLower(), pair.second);
-    reply->deleteLater();
-    return result;
-}
-
-Reply TestServerSelfCheck::send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body,
-                                const QList<QPair<QByteArray, QByteArray>> &headers, bool withToken, int timeoutMs)
-{
-    QNetworkRequest request(m_server.url(pathAndQuery));
-    if (withToken)
-        request.setRawHeader("token", m_server.token().toLatin1());
-    for (const auto &header : headers)
-        request.setRawHeader(header.first, header.second);
-    if (method == "POST" && request.header(QNetworkRequest::ContentTypeHeader).isNull())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=utf-8"));
-    return finish(m_network.sendCustomRequest(request, method, body), timeoutMs);
 }
 
 void TestServerSelfCheck::everyCallAnswersWithItsEnvelope_data()
@@ -529,242 +470,6 @@ void TestServerSelfCheck::webSocketRecordsChunks()
     QCOMPARE(m_server.requestLog().at(0).header("upgrade").toLower(), QByteArray("websocket"));
     socket.close();
     QCOMPARE(get(QStringLiteral("api/v1/ws_talk/2/201")).status, 400); // plain GET, no upgrade
-}
-
-void TestServerSelfCheck::faultsDoWhatTheySay()
-{
-    const QString devices = QStringLiteral("api/v1/devices?start=0&limit=9999");
-    TestServerFault status;
-    status.status = 500;
-    status.body = "服务器内部错误";
-    status.remainingHits = 1;
-    m_server.setFault(QStringLiteral("/api/v1/devices"), status);
-    const Reply failed = get(devices);
-    QCOMPARE(failed.status, 500);
-    QCOMPARE(QString::fromUtf8(failed.body), QStringLiteral("服务器内部错误"));
-    QCOMPARE(get(devices).status, 200); // the fault was for one hit only
-    status.remainingHits = 0;
-    m_server.setFault(QStringLiteral("/api/v1/devices"), status);
-    QCOMPARE(get(devices).status, 200); // no hits left at all
-
-    TestServerFault nonJson;
-    nonJson.nonJson200 = true;
-    nonJson.noContentType = true;
-    m_server.setFault(QStringLiteral("api/v1/getotherconfig"), nonJson);
-    const Reply html = get(QStringLiteral("api/v1/getotherconfig"));
-    QCOMPARE(html.status, 200);
-    QVERIFY(QJsonDocument::fromJson(html.body).isNull());
-    QVERIFY(!html.headers.contains("content-type"));
-
-    TestServerFault delayed;
-    delayed.delayMs = 300;
-    m_server.setFault(QStringLiteral("/api/v1/getuserinfo"), delayed);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(get(QStringLiteral("api/v1/getuserinfo")).status, 200);
-    QVERIFY(timer.elapsed() >= 290);
-
-    TestServerFault silent;
-    silent.neverAnswer = true;
-    m_server.setFault(QStringLiteral("/api/v1/state/top"), silent);
-    QVERIFY(!send("GET", QStringLiteral("api/v1/state/top"), {}, {}, true, 400).finished);
-
-    TestServerFault slow;
-    slow.slowChunkDelayMs = 20;
-    m_server.setFault(QStringLiteral("/api/v1/getserverinfo"), slow);
-    timer.restart();
-    const Reply chunked = get(QStringLiteral("api/v1/getserverinfo"));
-    QCOMPARE(chunked.status, 200);
-    QVERIFY(chunked.legacyBody().contains(QLatin1String("Server")));
-    QVERIFY(timer.elapsed() >= 20 * (chunked.body.size() / 16 - 1));
-    QVERIFY(chunked.headers.value("transfer-encoding").contains("chunked"));
-
-    // The same pace with the length announced, for clients that measure their progress.
-    slow.slowWithLength = true;
-    m_server.setFault(QStringLiteral("/api/v1/getserverinfo"), slow);
-    const Reply measured = get(QStringLiteral("api/v1/getserverinfo"));
-    QVERIFY(measured.legacyBody().contains(QLatin1String("Server")));
-    QCOMPARE(measured.headers.value("content-length"), QByteArray::number(measured.body.size()));
-    QVERIFY(!measured.headers.contains("transfer-encoding"));
-
-    TestServerFault cut;
-    cut.closeMidBody = true;
-    m_server.setFault(QStringLiteral("/download/alarm/1.mp4"), cut);
-    // Read on a raw socket: Qt's HTTP client may send the request again when the
-    // connection closes before it has read a byte, and answer that try instead.
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_server.httpPort());
-    QVERIFY(socket.waitForConnected(kEventWaitMs));
-    socket.write("GET /download/alarm/1.mp4 HTTP/1.1\r\nHost: x\r\n\r\n");
-    QByteArray received;
-    const auto closed = [&socket, &received] {
-        received += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(closed(), kEventWaitMs);
-    received += socket.readAll();
-    const qsizetype headEnd = received.indexOf("\r\n\r\n");
-    QVERIFY(headEnd > 0);
-    const QByteArray head = received.left(headEnd).toLower();
-    const qsizetype lengthAt = head.indexOf("content-length:");
-    QVERIFY(lengthAt > 0);
-    const qint64 announced = head.mid(lengthAt + 15).split('\r').first().trimmed().toLongLong();
-    const qint64 bodyReceived = received.size() - headEnd - 4;
-    QVERIFY2(bodyReceived > 0 && bodyReceived < announced,
-             qPrintable(QStringLiteral("%1 of %2 bytes").arg(bodyReceived).arg(announced)));
-
-    m_server.clearFaults();
-    QCOMPARE(get(QStringLiteral("api/v1/state/top")).status, 200);
-    QCOMPARE(get(QStringLiteral("download/alarm/1.mp4"), false).error, QNetworkReply::NoError);
-}
-
-void TestServerSelfCheck::requestLogRecordsRequests()
-{
-    m_server.clearRequestLog();
-    const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    send("POST", QStringLiteral("api/v1/logout"), "{}", {{"X-Probe", "1"}});
-    get(QStringLiteral("api/v1/channels?device=5&start=0&limit=20&getdevinfo=true&q=gate"));
-    const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    const QList<TestServerRequest> log = m_server.requestLog();
-    QCOMPARE(log.size(), 2);
-    QVERIFY(log.at(0).receivedMs >= before);
-    QVERIFY(log.at(1).answeredMs <= after);
-    QCOMPARE(log.at(0).method, QByteArray("POST"));
-    QCOMPARE(log.at(0).path, QStringLiteral("/api/v1/logout"));
-    QCOMPARE(log.at(0).body, QByteArray("{}"));
-    QCOMPARE(log.at(0).header("x-probe"), QByteArray("1"));
-    QCOMPARE(log.at(0).header("TOKEN"), m_server.token().toLatin1());
-    QCOMPARE(log.at(1).rawQuery, QByteArray("device=5&start=0&limit=20&getdevinfo=true&q=gate"));
-
-    // When each request arrived and its answer went out: a held answer after its delay, one
-    // never given not at all. Each request here leaves once the one before was answered.
-    TestServerFault late;
-    late.delayMs = 300;
-    m_server.setFault(QStringLiteral("/api/v1/state/top"), late);
-    QCOMPARE(get(QStringLiteral("api/v1/state/top")).status, 200);
-    TestServerFault silent;
-    silent.neverAnswer = true;
-    m_server.setFault(QStringLiteral("/api/v1/getotherconfig"), silent);
-    QNetworkRequest unanswered(m_server.url(QStringLiteral("api/v1/getotherconfig")));
-    std::unique_ptr<QNetworkReply> pending(m_network.get(unanswered));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.requestLog().size(), 4, kEventWaitMs);
-    const QList<TestServerRequest> timed = m_server.requestLog();
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY2(timed.at(i).receivedMs > 0 && timed.at(i).answeredMs >= timed.at(i).receivedMs, qPrintable(timed.at(i).path));
-        QVERIFY(timed.at(i + 1).receivedMs >= timed.at(i).answeredMs);
-    }
-    QVERIFY2(timed.at(2).answeredMs - timed.at(2).receivedMs >= late.delayMs,
-             qPrintable(QStringLiteral("answered %1 ms after it arrived").arg(timed.at(2).answeredMs - timed.at(2).receivedMs)));
-    QVERIFY(timed.at(3).receivedMs > 0);
-    QCOMPARE(timed.at(3).answeredMs, qint64(0));
-    pending->abort();
-
-    m_server.clearRequestLog();
-    QVERIFY(m_server.requestLog().isEmpty());
-}
-
-void TestServerSelfCheck::rawHttpKeepAliveAndChunkedBodies()
-{
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_server.httpPort());
-    QVERIFY(socket.waitForConnected(kEventWaitMs));
-    m_server.clearRequestLog();
-    const QByteArray token = m_server.token().toLatin1();
-    socket.write("POST /api/v1/logout HTTP/1.1\r\nHost: x\r\ntoken: " + token
-                 + "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4;ext=1\r\ndefg\r\n0\r\n\r\n"
-                   "GET /api/v1/getotherconfig HTTP/1.1\r\nHost: x\r\n\r\n");
-    QByteArray received;
-    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).count("HTTP/1.1 200") == 2, kEventWaitMs);
-    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState); // kept alive
-    QCOMPARE(m_server.requestLog().size(), 2);
-    QCOMPARE(m_server.requestLog().at(0).body, QByteArray("abcdefg"));
-
-    socket.write("BROKEN\r\n\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains("HTTP/1.1 400"), kEventWaitMs);
-}
-
-void TestServerSelfCheck::digestAndBasicAuthentication()
-{
-    const Reply challenged = get(QStringLiteral("auth/digest?x=1"), false);
-    QCOMPARE(challenged.status, 401);
-    const QByteArray challenge = challenged.headers.value("www-authenticate");
-    QVERIFY(challenge.startsWith("Digest "));
-    QVERIFY(challenge.contains("qop=\"auth\""));
-    const QByteArray nonce = QRegularExpression(QStringLiteral("nonce=\"([^\"]+)\"")).match(QString::fromLatin1(challenge)).captured(1).toLatin1();
-    const QByteArray realm = QRegularExpression(QStringLiteral("realm=\"([^\"]+)\"")).match(QString::fromLatin1(challenge)).captured(1).toLatin1();
-    auto digest = [&](const QString &password, const QByteArray &uri) {
-        auto md5 = [](const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex(); };
-        const QByteArray ha1 = md5(m_server.userName().toLatin1() + ':' + realm + ':' + password.toLatin1());
-        const QByteArray ha2 = md5("GET:" + uri);
-        const QByteArray response = md5(ha1 + ':' + nonce + ":00000001:9c4a71e0d2b85f36:auth:" + ha2);
-        return "Digest username=\"" + m_server.userName().toLatin1() + "\", realm=\"" + realm + "\", nonce=\"" + nonce
-               + "\", uri=\"" + uri + "\", cnonce=\"9c4a71e0d2b85f36\", nc=00000001, algorithm=MD5, response=\"" + response
-               + "\", qop=auth";
-    };
-    const Reply accepted = send("GET", QStringLiteral("auth/digest?x=1"), {}, {{"Authorization", digest(m_server.password(), "/auth/digest?x=1")}}, false);
-    QCOMPARE(accepted.status, 200);
-    QCOMPARE(accepted.object().value(QLatin1String("auth")).toString(), QStringLiteral("digest"));
-    QCOMPARE(send("GET", QStringLiteral("auth/digest?x=1"), {}, {{"Authorization", digest(QStringLiteral("wrong"), "/auth/digest?x=1")}}, false).status, 401);
-    QCOMPARE(send("GET", QStringLiteral("auth/digest?x=1"), {}, {{"Authorization", digest(m_server.password(), "/auth/digest?x=2")}}, false).status, 401);
-    QVERIFY(!get(QStringLiteral("auth/digest-noqop"), false).headers.value("www-authenticate").contains("qop"));
-
-    const QByteArray basic = "Basic " + (m_server.userName() + QLatin1Char(':') + m_server.password()).toLatin1().toBase64();
-    QCOMPARE(send("GET", QStringLiteral("auth/basic"), {}, {{"Authorization", basic}}, false).status, 200);
-    const Reply refused = send("GET", QStringLiteral("auth/basic"), {}, {{"Authorization", "Basic " + QByteArray("admin:x").toBase64()}}, false);
-    QCOMPARE(refused.status, 401);
-    QVERIFY(refused.headers.value("www-authenticate").startsWith("Basic realm="));
-}
-
-void TestServerSelfCheck::loadDataReplacesTheSeed()
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("data.json")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"Users":[{"UserName":"op","Password":"pw"}],
-                   "Devices":[{"DeviceID":9,"DeviceName":"only"}],
-                   "Channels":[{"ChannelID":90,"ParentDeviceID":9,"Name":"c","Online":1}]})");
-    file.close();
-    QVERIFY(m_server.loadData(file.fileName()));
-    QCOMPARE(m_server.userName(), QStringLiteral("op"));
-    const QJsonArray devices = get(QStringLiteral("api/v1/devices?start=0&limit=9999")).legacyBody().value(QLatin1String("Devices")).toArray();
-    QCOMPARE(devices.size(), 1);
-    QCOMPARE(devices.at(0).toObject().value(QLatin1String("channelNums")).toInt(), 1);
-    QCOMPARE(devices.at(0).toObject().value(QLatin1String("onlineChannelNums")).toInt(), 1);
-    QVERIFY(!m_server.loadData(dir.filePath(QStringLiteral("missing.json"))));
-    QVERIFY(!m_server.loadDataJson("[1,2]"));
-    QCOMPARE(m_server.userName(), QStringLiteral("op")); // a failed load keeps the data
-}
-
-void TestServerSelfCheck::executableServesAndObeysControlRoutes()
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("ZELKA_BIN_DIR") + QStringLiteral("/zelka_test_server"), {QStringLiteral("--no-rtsp")});
-    QVERIFY(process.waitForStarted(kEventWaitMs));
-    QRegularExpressionMatch match;
-    QTRY_VERIFY_WITH_TIMEOUT((match = QRegularExpression(QStringLiteral("^http 127\\.0\\.0\\.1:(\\d+)$"), QRegularExpression::MultilineOption)
-                                          .match(QString::fromLatin1(process.peek(4096)))).hasMatch(), 30000);
-    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1));
-    auto call = [this, &base](const QByteArray &method, const QString &path, const QByteArray &body = {}) {
-        QNetworkRequest request(QUrl(base + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        return finish(m_network.sendCustomRequest(request, method, body), 5000);
-    };
-    const QJsonObject info = call("GET", QStringLiteral("__control/info")).object();
-    QCOMPARE(info.value(QLatin1String("userName")).toString(), QStringLiteral("admin"));
-    QCOMPARE(call("POST", QStringLiteral("__control/fault"), R"({"path":"/api/v1/getotherconfig","status":503,"body":"busy"})").status, 200);
-    QCOMPARE(call("GET", QStringLiteral("api/v1/getotherconfig")).status, 503);
-    const QJsonArray log = QJsonDocument::fromJson(call("GET", QStringLiteral("__control/log")).body).array();
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(log.at(0).toObject().value(QLatin1String("path")).toString(), QStringLiteral("/api/v1/getotherconfig"));
-    const qint64 receivedMs = qint64(log.at(0).toObject().value(QLatin1String("receivedMs")).toDouble());
-    QVERIFY(receivedMs > 0);
-    QVERIFY(qint64(log.at(0).toObject().value(QLatin1String("answeredMs")).toDouble()) >= receivedMs);
-    QCOMPARE(call("POST", QStringLiteral("__control/reset")).status, 200);
-    QCOMPARE(call("GET", QStringLiteral("api/v1/getotherconfig")).status, 200);
-    process.terminate();
-    QVERIFY(process.waitForFinished(kEventWaitMs));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServerSelfCheck)
