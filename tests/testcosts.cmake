@@ -40,7 +40,6 @@ set(zelka_test_costs
     tst_videoitem 44
     qml_client_tst_smallscreentexts_1366x768 43
     tst_playerfile 43
-    qml_client_tst_devicetree 42
     qml_client_tst_homewindow 41
     qml_client_tst_smallscreentexts_960x540 40
     qml_client_tst_homewindow_720p 39
@@ -50,11 +49,11 @@ set(zelka_test_costs
     e2e_tst_ptzwheel 34
     e2e_monitors_above_openbox 34
     qml_client_tst_recordlistview 32
-    qml_client_tst_alarmquery 32
     qml_client_tst_cameratile 32
     qml_client_tst_smallscreentexts 32
     qml_client_tst_smallscreentexts_960x522 32
     e2e_monitors_below 30
+    qml_client_tst_devicetreerefresh 29
     tst_videopicture_gl 29
     tst_videostress 27
     e2e_screens_1080p_at_200 26
@@ -65,6 +64,7 @@ set(zelka_test_costs
     qml_client_tst_recordtimeaxis 22
     qml_gpu_tst_homebackdrop_scaled 21
     qml_client_tst_recordmanagepage 20
+    qml_client_tst_alarmquery 20
 )
 while(zelka_test_costs)
     list(POP_FRONT zelka_test_costs test_name test_cost)
