@@ -130,15 +130,7 @@ repeat_fails() { # WHAT FAULT [SCREENSHOT]
 }
 # Off the button first: xdotool's synchronous move to where the pointer already is waits 15 s.
 e2e_hover 900 600
-# E2E_BREAK_OFFS and E2E_JSON_ERRORS repeat each fault (3 and 1 by default).
-repeat_fails "broken off" '"closeMidBody": true' broken-off
-for ((i = 2; i <= ${E2E_BREAK_OFFS:-3}; i++)); do
-  repeat_fails "broken off ($i)" '"closeMidBody": true'
-done
-for ((i = 1; i <= ${E2E_JSON_ERRORS:-1}; i++)); do
-  repeat_fails "answered by a JSON error ($i)" \
-    '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
-done
+e2e_download_faults repeat_fails 3
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
 # A slow download of the second row (alarm 29): its popup with the bar moving; "停止下载"

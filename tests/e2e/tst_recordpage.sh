@@ -120,15 +120,7 @@ repeat_fails() { # WHAT FAULT [SCREENSHOT]
   fi
   e2e_click $POPUP_CLOSE
 }
-# E2E_BREAK_OFFS and E2E_JSON_ERRORS repeat each fault (6 and 1 by default).
-repeat_fails "broken off" '"closeMidBody": true' broken-off
-for ((i = 2; i <= ${E2E_BREAK_OFFS:-6}; i++)); do
-  repeat_fails "broken off ($i)" '"closeMidBody": true'
-done
-for ((i = 1; i <= ${E2E_JSON_ERRORS:-1}; i++)); do
-  repeat_fails "answered by a JSON error ($i)" \
-    '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
-done
+e2e_download_faults repeat_fails 6
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
 # The device tab asks for the same day again with its type; the view switch shows the

@@ -68,3 +68,19 @@ inline Reply sendRequest(QNetworkAccessManager &network, const TestServer &serve
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=utf-8"));
     return finishReply(network.sendCustomRequest(request, method, body), timeoutMs);
 }
+
+// The test server a self-check runs, and the client side that talks to it.
+class TestServerClient
+{
+protected:
+    Reply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
+               const QList<QPair<QByteArray, QByteArray>> &headers = {}, bool withToken = true, int timeoutMs = 30000)
+    {
+        return sendRequest(m_network, m_server, method, pathAndQuery, body, headers, withToken, timeoutMs);
+    }
+    Reply get(const QString &pathAndQuery, bool withToken = true) { return send("GET", pathAndQuery, {}, {}, withToken); }
+    Reply finish(QNetworkReply *reply, int timeoutMs) { return finishReply(reply, timeoutMs); }
+
+    TestServer m_server;
+    QNetworkAccessManager m_network;
+};

@@ -55,7 +55,7 @@ QString md5Hex(const QString &text)
 
 } // namespace
 
-class TestServerSelfCheck : public QObject
+class TestServerSelfCheck : public QObject, protected TestServerClient
 {
     Q_OBJECT
 
@@ -75,18 +75,6 @@ private slots:
     void recordMediaLastsTheRecordAndSeeks();
     void recordMediaFollowsTheData();
     void webSocketRecordsChunks();
-
-private:
-    Reply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-               const QList<QPair<QByteArray, QByteArray>> &headers = {}, bool withToken = true, int timeoutMs = 30000)
-    {
-        return sendRequest(m_network, m_server, method, pathAndQuery, body, headers, withToken, timeoutMs);
-    }
-    Reply get(const QString &pathAndQuery, bool withToken = true) { return send("GET", pathAndQuery, {}, {}, withToken); }
-    Reply finish(QNetworkReply *reply, int timeoutMs) { return finishReply(reply, timeoutMs); }
-
-    TestServer m_server;
-    QNetworkAccessManager m_network;
 };
 
 void TestServerSelfCheck::initTestCase()

@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestServerControls : public QObject
+class TestServerControls : public QObject, protected TestServerClient
 {
     Q_OBJECT
 
@@ -29,18 +29,6 @@ private slots:
     void digestAndBasicAuthentication();
     void loadDataReplacesTheSeed();
     void executableServesAndObeysControlRoutes();
-
-private:
-    Reply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-               const QList<QPair<QByteArray, QByteArray>> &headers = {}, bool withToken = true, int timeoutMs = 30000)
-    {
-        return sendRequest(m_network, m_server, method, pathAndQuery, body, headers, withToken, timeoutMs);
-    }
-    Reply get(const QString &pathAndQuery, bool withToken = true) { return send("GET", pathAndQuery, {}, {}, withToken); }
-    Reply finish(QNetworkReply *reply, int timeoutMs) { return finishReply(reply, timeoutMs); }
-
-    TestServer m_server;
-    QNetworkAccessManager m_network;
 };
 
 // Nothing here plays a stream: without RTSP no live encoder runs beside the other tests'.
