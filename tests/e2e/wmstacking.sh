@@ -6,7 +6,7 @@
 # covers exactly the monitor the main window is on, above the desktop's panel, and gives
 # back the exact old geometry. Minimised from full screen and brought back, the main window
 # is full screen again; a minimised popup shows again (E2E_MINIMISE_ROUNDS times each, 2 by
-# default).
+# default); taken out of full screen by the desktop (wmctrl), it is a normal window again.
 # Usage (under Xvfb -noreset -screen 0 3520x1080x24): wmstacking.sh BIN_DIR WM
 #   WM: openbox or icewm (whose task bar lies along A's bottom)
 . "$(dirname "$0")/e2e-driver.sh"
@@ -172,6 +172,20 @@ for ((round = 1; round <= ${E2E_MINIMISE_ROUNDS:-2}; round++)); do
   e2e_until "the main window no longer above (round $round)" not_above
 done
 button_drawn button-normal "the full-screen button after the last round"
+
+# Taken out of full screen by the desktop (as a shortcut of its own does): normal again, no
+# longer above, the button's icon for the next full screen; the caption moves it.
+normal_box=$(window_box)
+e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+expect_box 0 0 1920 1080 "full screen on A before the desktop's own way out"
+button_drawn button-full "the restore button before the desktop's own way out"
+# Off the place of the button in the normal window, which would show it hovered.
+xdotool mousemove --sync 960 700
+wmctrl -i -r "$MAIN" -b remove,fullscreen
+# shellcheck disable=SC2086
+expect_box $normal_box "normal after the desktop took the window out of full screen"
+e2e_until "the main window no longer above after the desktop's way out" not_above
+button_drawn button-normal "the full-screen button after the desktop's way out"
 e2e_caption_drag 600 20 100 20 4
 e2e_note "moved by its caption after full screen, the minimise and the way back: $DRAG_FROM to $(window_box)"
 
