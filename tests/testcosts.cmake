@@ -6,6 +6,8 @@
 set(zelka_test_costs
     e2e_wmdrags_openbox_two 203
     e2e_wmdrags_icewm_two 184
+    e2e_wmstacking_icewm 149
+    e2e_wmstacking_openbox 141
     e2e_wmdrags_icewm_one 120
     e2e_tst_realtimepage 206
     e2e_tst_cameratile 200
@@ -14,8 +16,6 @@ set(zelka_test_costs
     e2e_monitors_scaled 104
     e2e_tst_electronicmap 101
     e2e_tst_recordtimeaxis 94
-    e2e_wmstacking_openbox 90
-    e2e_wmstacking_icewm 90
     e2e_tst_devicetree 91
     e2e_monitors_moves_openbox 82
     e2e_tst_idlepages 79
