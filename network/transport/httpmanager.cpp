@@ -230,7 +230,6 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
         const QByteArray bytes = reply->readAll();
         if (bytes.isEmpty() || !writeFailed->isEmpty())
             return;
-        takeHead(*check, reply);
         if (!check->bodyGoesToFile()) {
             check->takeBody(bytes, 0);
             return;
@@ -242,6 +241,8 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
             reply->abort();
         }
     };
+    // The head is read once it comes (after each redirect), not again with each piece of the body.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [check, reply]() { takeHead(*check, reply); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, q, [guard, drainInto](qint64 received, qint64 total) {
         drainInto();
         if (guard)
@@ -254,10 +255,10 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [guard, reply, file, writeFailed, check, drainInto]() {
         reply->deleteLater();
+        takeHead(*check, reply); // as it stands at the end, also where no head came
         // An aborted reply (stop, write failure) is closed: nothing more to read.
         if (reply->isOpen())
             drainInto();
-        takeHead(*check, reply);
         const DownloadOutcome outcome = outcomeOf(reply, *check, *writeFailed);
         int error = outcome.error;
         QString text = outcome.text;
