@@ -7,12 +7,18 @@
 # back the exact old geometry. Minimised from full screen and brought back, the main window
 # is full screen again; a minimised popup shows again (E2E_MINIMISE_ROUNDS times each, 2 by
 # default); taken out of full screen by the desktop (wmctrl), it is a normal window again.
-# Usage (under Xvfb -noreset -screen 0 3520x1080x24): wmstacking.sh BIN_DIR WM
-#   WM: openbox or icewm (whose task bar lies along A's bottom)
+# With no window manager, nothing but the client keeps the playback above the main window:
+# it stays above at each full screen on and off (E2E_MINIMISE_ROUNDS times); minimising
+# and the desktop's ways are a window manager's and not tried.
+# Usage (under Xvfb -noreset -screen 0 3520x1080x24): wmstacking.sh BIN_DIR WM [DESK]
+#   WM: openbox or icewm (whose task bar lies along A's bottom), or none
+#   DESK: two (the default), or one: A alone (under -screen 0 1920x1080x24), for runs by
+#   hand; what is shown on B is left out
 . "$(dirname "$0")/e2e-driver.sh"
 . "$(dirname "$0")/e2e-desk.sh"
 
 WM=$2
+DESK=${3:-two}
 # Points of the main window at scale 1 (1688 x 950; in full screen they scale with it): the
 # home page's latest alarms, the play triangles of the first two rows; where a hand clicks
 # around the playback: under the title, the device list, the status rings, the charts and
@@ -21,7 +27,7 @@ PLAY_X=1484 PLAY_Y=195 ALARM_ROW_STEP=264
 CLICKS=("844 45" "211 274" "127 369" "116 506" "285 506" "169 802" "633 780" "1097 780" "633 886" "1097 886")
 
 add_monitor A 1920 1080 0 0
-add_monitor B 1600 900 1920 0
+[ "$DESK" = one ] || add_monitor B 1600 900 1920 0
 e2e_init "$1"
 # The desk as the window manager alone shows it, for its panel.
 e2e_start_wm "$WM"
@@ -41,10 +47,15 @@ use_main() {
   e2e_refresh_geometry
 }
 
-# Top to bottom position of a client window in the window manager's stacking order.
+# Whether the first window lies above the second: in the window manager's stacking order,
+# or without one in the X server's (the root's children, bottom to top).
 stacked_above() {
   local order
-  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  if [ "$WM" = none ]; then
+    order=$(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }' | tac)
+  else
+    order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  fi
   local upper lower i=0 w
   for w in $order; do
     i=$((i + 1))
@@ -105,10 +116,14 @@ click_around() {
 }
 click_around "normal"
 
-# Full screen on A: exactly A, above the task bar; the popup stays above.
+# Full screen on A: exactly A, above the task bar; the popup stays above. Without a window
+# manager the window covers its monitor and one pixel more.
+FULL_ON_A="0 0 1920 1080"
+[ "$WM" != none ] || FULL_ON_A="0 0 1921 1081"
 normal_box=$(window_box)
 e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
-expect_box 0 0 1920 1080 "full screen on A"
+# shellcheck disable=SC2086
+expect_box $FULL_ON_A "full screen on A"
 # Drawn over A's bottom rows, where icewm's task bar lies: each pixel there differs from the
 # desk alone (a window not drawn yet shows what was there before, the task bar included).
 covers_bottom() {
@@ -130,6 +145,25 @@ expect_popup_above "after the second play"
 e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
 # shellcheck disable=SC2086
 expect_box $normal_box "the main window back from full screen"
+expect_popup_above "back from full screen"
+
+# Without a window manager: full screen on and off again and again, the popup above it
+# each time (it used to lie behind the main window, its close button out of reach).
+if [ "$WM" = none ]; then
+  for ((round = 1; round <= ${E2E_MINIMISE_ROUNDS:-2}; round++)); do
+    e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+    # shellcheck disable=SC2086
+    expect_box $FULL_ON_A "full screen on A (round $round)"
+    expect_popup_above "full screen (round $round)"
+    e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+    # shellcheck disable=SC2086
+    expect_box $normal_box "back from full screen (round $round)"
+    expect_popup_above "back from full screen (round $round)"
+  done
+  e2e_expect_clean_log
+  e2e_note "passed"
+  exit 0
+fi
 
 # Minimised from full screen and brought back (by an activation, as the task bar's entry
 # does): full screen again, the popup above it; the button then gives back the exact normal
@@ -209,14 +243,16 @@ for ((round = 1; round <= ${E2E_MINIMISE_ROUNDS:-2}; round++)); do
 done
 
 # Full screen on B: exactly B, not one pixel on A; back at the exact old place.
-move_to 2000 60 B
-normal_box=$(window_box)
-e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
-expect_box 1920 0 1600 900 "full screen on B"
-e2e_screenshot_drawn full-on-b
-e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
-# shellcheck disable=SC2086
-expect_box $normal_box "the main window back from full screen on B"
+if [ "$DESK" = two ]; then
+  move_to 2000 60 B
+  normal_box=$(window_box)
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  expect_box 1920 0 1600 900 "full screen on B"
+  e2e_screenshot_drawn full-on-b
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  # shellcheck disable=SC2086
+  expect_box $normal_box "the main window back from full screen on B"
+fi
 
 e2e_expect_clean_log
 e2e_note "passed"
