@@ -11,7 +11,8 @@
 # cannot write: a read-only bind mount over its private copy, in a mount namespace of this
 # run's own, stands for that where the run may mount (as root). Its recordings and
 # snapshots then land in the user's data folder (under XDG_DATA_HOME, one of the run's
-# own); elsewhere, beside the executable.
+# own); so do they where the run's user cannot write the program folder (root installed
+# it); elsewhere, beside the executable.
 # Usage (under an X server): tst_cameratile.sh BIN_DIR
 if [ -z "${E2E_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
   E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
@@ -60,6 +61,10 @@ if [ -n "${E2E_OWN_MOUNTS:-}" ]; then
   ! touch "$E2E_BIN/.writable" 2>/dev/null || e2e_fail "the program folder $E2E_BIN is still writable"
   FILES="$XDG_DATA_HOME/ZelkaVSS_Client"
   e2e_note "the program folder is read-only: the files go to $FILES"
+elif [ ! -w "$E2E_BIN" ]; then
+  # Run by hand as an ordinary user on a folder that root installed.
+  FILES="$XDG_DATA_HOME/ZelkaVSS_Client"
+  e2e_note "the program folder is not the user's to write: the files go to $FILES"
 else
   FILES=$E2E_BIN
   e2e_note "no mount namespace of the run's own: the files go beside the executable"
