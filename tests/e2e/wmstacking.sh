@@ -94,11 +94,16 @@ play_alarm() {
   e2e_click $(awk -v x="$PLAY_X" -v w="$E2E_W" 'BEGIN { printf "%d\n", x * w / 1688 }') "$1"
 }
 
-# The first alarm's playback, centred on the main window.
+# The first alarm's playback, centred on the main window. Mapped, it may show what lies
+# behind it for a while on a loaded machine: its close button is taken as it looks once it
+# differs from what was there before, and then holds still (faded in).
+e2e_screenshot before-popup >/dev/null
 play_alarm $PLAY_Y
 e2e_wait_window --new '.'
 POPUP=$E2E_WINDOW
 use_popup
+# shellcheck disable=SC2086
+e2e_screenshot_changed before-popup popup-drawn "the alarm playback drawn" $POPUP_CLOSER
 # shellcheck disable=SC2086
 e2e_wait_still popup-opened "the alarm playback faded in" $POPUP_CLOSER
 transient=$(xprop -id "$POPUP" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
