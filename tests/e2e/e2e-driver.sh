@@ -305,6 +305,11 @@ e2e_expect_clean_log() {
 #   e2e_screenshot_changed A B WHAT [X Y W H]
 #                               takes screenshot B until it differs from A in that part
 #                               of the current window; WHAT names the change awaited
+#   e2e_expect_stays_shown A B WHAT X Y W H
+#                               what WHAT names shows in that part (screenshot B differs
+#                               from A there, awaited: a window may be mapped late), and
+#                               still does a second later (a window closed meanwhile has
+#                               gone by then)
 #   e2e_expect_changed A B WHAT [X Y W H]
 #                               as e2e_screenshot_changed, but keeps B when it already
 #                               differs: a change still on its way is awaited, not failed
@@ -338,18 +343,9 @@ e2e_expect_clean_log() {
 #   e2e_frame_changed NAME A B X Y W H
 #                               true when frames A and B of recording NAME differ in that
 #                               part of it (as e2e_changed does; points of the recorded part)
-#   e2e_note_opened             before the client starts: a stand-in for the desktop's
-#                               opener (xdg-open, which Qt.openUrlExternally runs) that notes
-#                               each address it is given; e2e_opened_count says how many
-#   e2e_download_faults REPEAT BREAK_OFFS
-#                               a repeated download that does not bring the record, each
-#                               run and judged by the script's function REPEAT (WHAT FAULT
-#                               [SCREENSHOT]): broken off half-way BREAK_OFFS times (or
-#                               E2E_BREAK_OFFS), answered by an error document with status
-#                               200 once (or E2E_JSON_ERRORS)
 #
 # The client windows' points and the steps built on them (the login among them) are in
-# e2e-layout.sh.
+# e2e-layout.sh; the steps of downloads, in e2e-downloads.sh.
 
 e2e_hover() {
   # shellcheck disable=SC2046
@@ -442,6 +438,15 @@ e2e_screenshot_changed() {
   }
   e2e_until "$what" differs "$@"
   e2e_note "screenshot $E2E_OUTPUT/$after.png"
+}
+
+e2e_expect_stays_shown() {
+  local before=$1 after=$2 what=$3
+  shift 3
+  e2e_screenshot_changed "$before" "$after" "$what" "$@"
+  sleep 1
+  e2e_screenshot "$after-later" >/dev/null
+  e2e_changed "$before" "$after-later" "$@" || e2e_fail "$what: gone a second later ($after-later.png)"
 }
 
 e2e_expect_changed() {
@@ -561,30 +566,6 @@ e2e_now_us() {
 
 e2e_frame_changed() {
   e2e_crops_differ "$E2E_OUTPUT/$1/$2.png" "$E2E_OUTPUT/$1/$3.png" "${6}x${7}+${4}+${5}"
-}
-
-e2e_note_opened() {
-  mkdir -p "$E2E_DIR/opener"
-  printf '#!/bin/sh\necho "$1" >>"%s"\n' "$E2E_DIR/opened" >"$E2E_DIR/opener/xdg-open"
-  chmod +x "$E2E_DIR/opener/xdg-open"
-  : >"$E2E_DIR/opened"
-  export PATH="$E2E_DIR/opener:$PATH"
-}
-
-e2e_opened_count() {
-  wc -l <"$E2E_DIR/opened"
-}
-
-e2e_download_faults() {
-  local repeat=$1 i
-  "$repeat" "broken off" '"closeMidBody": true' broken-off
-  for ((i = 2; i <= ${E2E_BREAK_OFFS:-$2}; i++)); do
-    "$repeat" "broken off ($i)" '"closeMidBody": true'
-  done
-  for ((i = 1; i <= ${E2E_JSON_ERRORS:-1}; i++)); do
-    "$repeat" "answered by a JSON error ($i)" \
-      '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
-  done
 }
 
 . "$(dirname "${BASH_SOURCE[0]}")/e2e-layout.sh"

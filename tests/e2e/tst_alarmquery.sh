@@ -5,6 +5,7 @@
 # bring the record leave as it is.
 # Usage (under an X server): tst_alarmquery.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
+. "$(dirname "$0")/e2e-downloads.sh"
 
 # Points of the main window at scale 1 (1688 x 950): the alarm page's filter bar, table
 # and paging bar lie right of the menu.
@@ -121,11 +122,8 @@ repeat_fails() { # WHAT FAULT [SCREENSHOT]
   cmp -s "$file" "$E2E_DIR/served.mp4" || e2e_fail "the download $1 replaced the record"
   [ "$(ls -A "$RECORDS/record/download")" = "$(basename "$file")" ] ||
     e2e_fail "the download $1 left $(ls -A "$RECORDS/record/download")"
-  if [ -n "${3:-}" ]; then
-    sleep 0.5
-    e2e_screenshot_drawn "$3"
-    e2e_changed downloaded "$3" $POPUP_AREA || e2e_fail "the popup of the download $1 closed"
-  fi
+  # shellcheck disable=SC2086
+  [ -z "${3:-}" ] || e2e_expect_stays_shown downloaded "$3" "the popup of the download $1, open after it failed" $POPUP_AREA
   e2e_click $POPUP_CLOSE_X $POPUP_CLOSE_Y
 }
 # Off the button first: xdotool's synchronous move to where the pointer already is waits 15 s.

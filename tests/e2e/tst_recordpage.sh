@@ -8,6 +8,7 @@
 # time axis.
 # Usage (under an X server): tst_recordpage.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
+. "$(dirname "$0")/e2e-downloads.sh"
 
 # The calendar's grid starts its weeks on the locale's first day: the C locale's Monday.
 export LC_ALL=C.UTF-8
@@ -113,11 +114,8 @@ repeat_fails() { # WHAT FAULT [SCREENSHOT]
   [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the download $1 was reported complete"
   cmp -s "$RECORDS/$complete" "$E2E_DIR/complete.mp4" || e2e_fail "the download $1 replaced the record"
   [ "$(ls -A "$RECORDS")" = "$complete" ] || e2e_fail "the download $1 left $(ls -A "$RECORDS")"
-  if [ -n "${3:-}" ]; then
-    sleep 0.5
-    e2e_screenshot "$3"
-    e2e_changed downloaded "$3" $POPUP_AREA || e2e_fail "the popup of the download $1 closed"
-  fi
+  # shellcheck disable=SC2086
+  [ -z "${3:-}" ] || e2e_expect_stays_shown downloaded "$3" "the popup of the download $1, open after it failed" $POPUP_AREA
   e2e_click $POPUP_CLOSE
 }
 e2e_download_faults repeat_fails 6

@@ -46,16 +46,18 @@ e2e_wait_log "^GET /api/v1/record/querydaily\?id=101&recordType=Cloud&period=${d
 e2e_click $RECORD_VIEW_SWITCH
 e2e_hover 1500 600
 sleep 1
-e2e_screenshot_drawn bars
 # Bars (amber over the dark strip) at 08:05, 12:45 and, without a drag, 22:35; none at
-# 10:00 nor at 23:30.
+# 10:00 nor at 23:30. The time axis slides in: the bars are judged where it comes to rest.
 on_bar() {
   local red
   red=$(convert "$E2E_OUTPUT/bars.png" -format "%[fx:int(255*p{$((E2E_X + $(ruler_x "$1"))),$((E2E_Y + BAR_Y))}.r)]" info:)
   [ "$red" -ge 128 ]
 }
-on_bar 29100 && on_bar 45900 && ! on_bar 36000 || e2e_fail "no record bars in bars.png"
-on_bar 81300 && ! on_bar 84600 || e2e_fail "no bar of the 22:30 record at the default window size in bars.png"
+bars_shown() {
+  e2e_screenshot bars >/dev/null
+  on_bar 29100 && on_bar 45900 && ! on_bar 36000 && on_bar 81300 && ! on_bar 84600
+}
+e2e_until "the record bars at 08:05, 12:45 and 22:35 at the default window size, none at 10:00 nor 23:30 (bars.png)" bars_shown
 convert "$E2E_OUTPUT/bars.png" -crop "1368x140+$E2E_X+$((E2E_Y + 810))" +repage "$E2E_OUTPUT/time-line.png"
 
 # A double-click at 12:45 plays the 12:30 record from its middle.
