@@ -25,6 +25,12 @@ Item {
     signal clickDeviceGroupButton()
     signal clickDeviceFavoriteButton()
 
+    // Counts what the panel reports, so that a late answer knows whether a newer pick came.
+    property int picks: 0
+    onClickChannelList: ++picks
+    onClickChannel: ++picks
+    onClickCarouselGroup: ++picks
+
     // Channel objects of the server's replies carry its keys; the pages read the
     // lower-camel names of a ChannelInfo. The keys are copied onto the same object.
     function normalize(info) {
@@ -58,6 +64,24 @@ Item {
 
     function loadFavourites() {
         networkManager.getFavoriteList(favouritesGate.latest(list => favoriteListView.model = list));
+    }
+
+    // A device's channels come after the device list: a device picked before they came
+    // fills the page once they do, unless something else was picked meanwhile. The
+    // record outlives the panel that waits on it.
+    function pickDevice(device) {
+        clickChannelList(device.channelList);
+        if (device.channelList.length > 0)
+            return;
+        const pick = picks;
+        const came = () => {
+            if (deviceManageView && pick === picks && device.channelList.length === 0)
+                return;
+            device.channelListChanged.disconnect(came);
+            if (deviceManageView && pick === picks)
+                clickChannelList(device.channelList);
+        };
+        device.channelListChanged.connect(came);
     }
 
     // Only the newest device click's channels reach the page.
@@ -174,7 +198,7 @@ Item {
                 // A row may still report a record that a new device list has released.
                 onClickDevice: info => {
                     if (info)
-                        deviceManageView.clickChannelList(info.channelList);
+                        deviceManageView.pickDevice(info);
                 }
                 onClickChannel: info => {
                     if (!info)

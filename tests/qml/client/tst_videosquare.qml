@@ -349,4 +349,46 @@ DeviceTreeTestCase {
         tryCompare(view, "currentPage", 0, patience);
         compare(view.totalPage, 2);
     }
+
+    // A device picked before its channels came (they follow the device list) fills the
+    // grid once they come, unless another pick came meanwhile: a later one stays.
+    function test_devicePickedBeforeItsChannels() {
+        logIn();
+        const channels = [];
+        for (let i = 1; i <= 33; ++i)
+            channels.push(channel(500 + i, 1, "大厅" + i));
+        channels.push(channel(601, 2, "球机"));
+        loadDevices({ Devices: [device(1, "设备A"), device(2, "设备B")], Channels: channels });
+        const host = createTemporaryObject(pageHost, squareCase);
+        const page = findChild(host, "page");
+        const view = piece(page, "videoPageView");
+        const tree = piece(piece(page, "deviceManageView"), "deviceListView");
+        const reload = () => {
+            const before = deviceManager.deviceList[0];
+            networkManager.getDeviceList();
+            tryVerify(() => deviceManager.deviceList.length === 2 && deviceManager.deviceList[0] !== before, patience);
+        };
+        const channelsOf = index => deviceManager.deviceList[index].channelList.length;
+
+        testServer.setFault("/api/v1/channels", { delayMs: 1500, remainingHits: 2 });
+        reload();
+        verify(channelsOf(0) === 0 && channelsOf(1) === 0, "the channels are on their way");
+        clickText(deviceRow(tree, 0));
+        compare(texts(view)[1], "当前页: 0 条 / 总 0 条");
+        tryCompare(view, "totalPage", 2, patience);
+        compare(cellName(view, 0), "[1] 大厅1");
+
+        // The first device's channels come last; the second device was picked meanwhile.
+        testServer.setFault("/api/v1/channels", { delayMs: 2000, remainingHits: 1 });
+        reload();
+        tryVerify(() => channelsOf(1) === 1, patience, "the second device's channels came");
+        compare(channelsOf(0), 0);
+        clickText(deviceRow(tree, 0));
+        clickText(deviceRow(tree, 1));
+        compare(cellName(view, 0), "[1] 球机");
+        tryVerify(() => channelsOf(0) === 33, patience, "the first device's channels came");
+        wait(200);
+        compare(view.totalPage, 1);
+        compare(cellName(view, 0), "[1] 球机");
+    }
 }
