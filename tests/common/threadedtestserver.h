@@ -2,8 +2,11 @@
 
 #include <QThread>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
+#include "guithreadcall.h"
 #include "testserver.h"
 
 // A test server on a thread of its own (HTTP only), answering while the test's thread is
@@ -11,12 +14,15 @@
 // answers only when the client gives the event loop a turn, so it never has an answer
 // waiting in the socket right after a request went out: client races that follow from
 // an early answer do not show against it.
+// Every hand-over runs through a call queue under a lock of our own: Qt's locking of a
+// blocking queued call is invisible to ThreadSanitizer, which would take the call's
+// captures, written on the test's thread and read on the server's, for a race.
 class ThreadedTestServer
 {
 public:
     ThreadedTestServer()
     {
-        m_anchor.moveToThread(&m_thread);
+        m_calls.moveToThread(&m_thread);
         m_thread.start();
     }
 
@@ -33,14 +39,11 @@ public:
     bool start()
     {
         bool started = false;
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this, &started]() {
-                m_server = new TestServer;
-                m_server->setRtspEnabled(false);
-                started = m_server->start();
-            },
-            Qt::BlockingQueuedConnection);
+        call([this, &started](TestServer *) {
+            m_server = new TestServer;
+            m_server->setRtspEnabled(false);
+            started = m_server->start();
+        });
         return started;
     }
 
@@ -48,12 +51,21 @@ public:
     // every use of the server goes through here.
     void call(const std::function<void(TestServer *)> &work)
     {
-        QMetaObject::invokeMethod(
-            &m_anchor, [this, &work]() { work(m_server); }, Qt::BlockingQueuedConnection);
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+        m_calls.post([&]() {
+            work(m_server);
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            doneChanged.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        doneChanged.wait(lock, [&done]() { return done; });
     }
 
 private:
     QThread m_thread;
-    QObject m_anchor;
+    GuiThreadCall m_calls;
     TestServer *m_server = nullptr;
 };
