@@ -37,6 +37,7 @@ set(zelka_test_costs
     qml_client_tst_homewindow_scaled 48
     e2e_monitors_below_openbox 46
     e2e_tst_latestalarms 46
+    e2e_wmstacking_none 32
     tst_videoitem 44
     qml_client_tst_smallscreentexts_1366x768 43
     tst_playerfile 43
