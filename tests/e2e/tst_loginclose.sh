@@ -12,7 +12,7 @@ CLOSE_BUTTON="1010 30"
 
 e2e_init "$1"
 e2e_start_server --no-rtsp
-e2e_write_config 'Username=admin\nGraphicsBackend=vulkan\n'
+e2e_write_config $'Username=admin\nGraphicsBackend=vulkan\n'
 e2e_start_client
 e2e_wait_window "$WINDOW_TITLE"
 e2e_wait_log '^GET /api/v1/advertisinglist'
