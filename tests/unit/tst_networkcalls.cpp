@@ -144,16 +144,14 @@ private slots:
         QCOMPARE(f.recorder->count(), 1);
     }
 
-    // Only network addresses reach the tile; a path, "file:" or one of FFmpeg's local
-    // protocols is refused with a log line, as a failed call, and network schemes pass in
-    // any letter case.
+    // Only network addresses reach the tile (paths: the tile's own test); "file:" or one of
+    // FFmpeg's local protocols is refused with a log line, as a failed call, and network
+    // schemes pass in any letter case.
     void streamAddressOnlyOverTheNetwork_data()
     {
         QTest::addColumn<QString>("protocol");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("played");
-        QTest::newRow("device file") << QStringLiteral("RTSP") << QStringLiteral("/dev/zero") << false;
-        QTest::newRow("relative path") << QStringLiteral("RTSP") << QStringLiteral("media/clip.mp4") << false;
         QTest::newRow("lower-case flv path") << QStringLiteral("flv") << QStringLiteral("/live/101.flv") << false;
         QTest::newRow("file scheme") << QStringLiteral("RTSP") << QStringLiteral("FILE:///dev/urandom") << false;
         QTest::newRow("concat") << QStringLiteral("RTSP") << QStringLiteral("concat:/dev/zero|/dev/zero") << false;
