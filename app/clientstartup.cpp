@@ -114,6 +114,12 @@ void prepareProcess()
     QQuickStyle::setStyle(QStringLiteral("Universal"));
 }
 
+void settleGraphicsBackend()
+{
+    const QString configured = SettingManager::instance()->settings()->graphicsBackend();
+    GraphicsBackendChoice::fromName(configured).settle(configured);
+}
+
 void createSingletons()
 {
     SettingManager::instance();
@@ -177,6 +183,7 @@ int run(int argc, char **argv, const QUrl &rootUrl)
     QApplication app(argc, argv);
     FontFallback::install();
     setUpDiagnostics();
+    settleGraphicsBackend();
     createSingletons();
     registerQmlTypes();
     StyleManager::instance()->loadStyleFile(QString::fromLatin1(kBuiltInStyleFile));

@@ -13,6 +13,10 @@ QUrl defaultRootUrl();
 // before the application object exists.
 void prepareProcess();
 
+// The configured graphics API where this machine can start it, else a fallback (logged);
+// after the application object, before any window.
+void settleGraphicsBackend();
+
 // Creates the process-wide managers in their fixed order (after the application object).
 void createSingletons();
 

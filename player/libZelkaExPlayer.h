@@ -158,6 +158,14 @@ ZELKA_PLAYER_API int ZELKADecoder_SetVideoDecoderParam(void *handle, int width, 
    Returns 0 on success, below 0 on failure; on failure picture is left untouched. */
 ZELKA_PLAYER_API int ZELKADecoder_DecodeVideo3(void *handle, const unsigned char *data, int size,
                                                unsigned char *picture, int width, int height);
+/* The two steps of DecodeVideo3 apart, so that the caller sizes its picture by what the
+   decoder made: DecodePicture decodes the first picture of data and keeps it in the handle,
+   its displayed size in *width and *height (a size a parameter set claims but no picture
+   has is never reported); CopyPicture writes the kept one as width*height*4 bytes (B, G,
+   R, A), scaled to that size. Both return 0 on success, below 0 on failure. */
+ZELKA_PLAYER_API int ZELKADecoder_DecodePicture(void *handle, const unsigned char *data, int size, int *width,
+                                               int *height);
+ZELKA_PLAYER_API int ZELKADecoder_CopyPicture(void *handle, unsigned char *picture, int width, int height);
 ZELKA_PLAYER_API int ZELKADecoder_Deinit(void **handle);
 
 #ifdef __cplusplus

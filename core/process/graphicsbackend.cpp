@@ -1,7 +1,10 @@
 #include "graphicsbackend.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QQuickWindow>
+
+#include "graphicsapiprobe.h"
 
 GraphicsBackendChoice GraphicsBackendChoice::fromName(const QString &name)
 {
@@ -31,6 +34,31 @@ void GraphicsBackendChoice::apply() const
     QQuickWindow::setGraphicsApi(api);
     if (setsAttribute)
         QCoreApplication::setAttribute(attribute);
+}
+
+QSGRendererInterface::GraphicsApi GraphicsBackendChoice::settle(const QString &configuredName) const
+{
+    const bool openGles = setsAttribute && attribute == Qt::AA_UseOpenGLES;
+    const QString why = GraphicsApiProbe::whyNot(api, openGles);
+    if (why.isEmpty())
+        return api;
+    const bool wasDesktopOpenGl = api == QSGRendererInterface::OpenGL && !openGles;
+    const QString whyNoOpenGl = wasDesktopOpenGl ? why : GraphicsApiProbe::whyNot(QSGRendererInterface::OpenGL, false);
+    // The window does not exist yet: the scene graph takes the API set now.
+    if (whyNoOpenGl.isEmpty()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        qInfo().noquote() << "Graphics back end" << configuredName << "cannot start here (" + why
+                                    + "): falling back to OpenGL";
+        return QSGRendererInterface::OpenGL;
+    }
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (wasDesktopOpenGl)
+        qInfo().noquote() << "Graphics back end OpenGL cannot start here (" + why
+                                    + "): falling back to the software renderer";
+    else
+        qInfo().noquote() << "Graphics back end" << configuredName << "cannot start here (" + why
+                                    + "), nor OpenGL (" + whyNoOpenGl + "): falling back to the software renderer";
+    return QSGRendererInterface::Software;
 }
 
 QSurfaceFormat surfaceFormatWithSamples(const QSurfaceFormat &base, int multiSampleSize)

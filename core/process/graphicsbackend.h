@@ -14,6 +14,11 @@ struct GraphicsBackendChoice
 
     static GraphicsBackendChoice fromName(const QString &name);
     void apply() const;
+    // After the application object exists and before any window: keeps the API when this
+    // machine can start it, else falls back to desktop OpenGL, and where that cannot start
+    // either to the software renderer; logs which one and why. Returns the API in use. The
+    // configured name is left as it is.
+    QSGRendererInterface::GraphicsApi settle(const QString &configuredName) const;
 };
 
 // The default surface format, with the sample count only when it is positive.

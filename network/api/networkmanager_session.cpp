@@ -33,6 +33,20 @@ QByteArray loginReplyForLog(const QByteArray &body)
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
+QString loginToken(const QByteArray &body)
+{
+    return ReplyEnvelope(body).legacyBody().value(QStringLiteral("Token")).toString();
+}
+
+// The reply's own text, as for any failure, or ours where a success status came with no
+// text at all.
+QString loginFailureText(const HttpRequest *reply)
+{
+    const bool hasText = reply->error != 0 || !reply->data.isEmpty();
+    const QString text = hasText ? NetworkManagerPrivate::failureText(reply) : QString();
+    return text.isEmpty() ? QStringLiteral("登录失败：服务器未返回令牌.") : text;
+}
+
 } // namespace
 
 void NetworkManager::login(QString username, QString password, QString captcha, QJSValue callback)
@@ -44,13 +58,16 @@ void NetworkManager::login(QString username, QString password, QString captcha, 
     HttpRequest *request = d->newRequest(QStringLiteral("api/v1/login?") + query.toString());
     HttpManager *transport = d->httpManager;
     d->send(request, [callback, transport](HttpRequest *reply) {
-        if (reply->error != 0) {
-            const QString text = NetworkManagerPrivate::failureText(reply);
+        // Only a token lets the client in: a maintenance page or an empty answer with
+        // status 200 is no login, and every later call would fail without one.
+        const QString token = reply->error != 0 ? QString() : loginToken(reply->data);
+        if (token.isEmpty()) {
+            const QString text = loginFailureText(reply);
             NetworkManagerPrivate::jsCall(callback, false, text);
             qDebug() << "login error" << text;
             return;
         }
-        transport->setToken(ReplyEnvelope(reply->data).legacyBody().value(QStringLiteral("Token")).toString());
+        transport->setToken(token);
         NetworkManagerPrivate::jsCall(callback, true, QString());
         qDebug() << "login" << loginReplyForLog(reply->data).constData();
     });

@@ -7,6 +7,7 @@
 #include "replyenvelope.h"
 #include "secretmask.h"
 #include "settings.h"
+#include "streamaddress.h"
 
 namespace {
 
@@ -84,8 +85,12 @@ void NetworkManager::getChannelStream(int deviceId, int channelId, QString token
                 QString url = body.value(QStringLiteral("URL")).toString();
                 const QString protocol = p->settings->playerProtocol();
                 const bool httpProtocol = protocol == QLatin1String("FLV") || protocol == QLatin1String("HLS");
-                if (httpProtocol && !url.startsWith(QLatin1String("http:")) && !url.startsWith(QLatin1String("https:")))
+                if (httpProtocol && !StreamAddress::isNetwork(url))
                     url = p->serverRoot() + url;
+                // A refused address is a failed call: the tile gets no stream to open.
+                url = StreamAddress::playable(url, "getChannelStream");
+                if (url.isEmpty())
+                    return;
                 const QString keepaliveUrl = body.value(QStringLiteral("KeepaliveURL")).toString();
                 if (callback.isCallable())
                     callback.call({QJSValue(channelId), QJSValue(url), QJSValue(keepaliveUrl)});

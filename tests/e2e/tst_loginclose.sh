@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Closing at the login window: the typed user name is saved even without a login, the
-# remembered password follows the box, the process ends with 0.
+# remembered password follows the box, the process ends with 0. Vulkan is configured, which
+# this machine (as CI's) cannot start: the client falls back to OpenGL, says so, and keeps
+# the setting.
 # Usage (under an X server): tst_loginclose.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
 
@@ -10,7 +12,7 @@ CLOSE_BUTTON="1010 30"
 
 e2e_init "$1"
 e2e_start_server --no-rtsp
-e2e_write_config 'Username=admin\n'
+e2e_write_config $'Username=admin\nGraphicsBackend=vulkan\n'
 e2e_start_client
 e2e_wait_window "$WINDOW_TITLE"
 e2e_wait_log '^GET /api/v1/advertisinglist'
@@ -30,5 +32,8 @@ grep -qx 'Username=operator7' "$config" || e2e_fail "config.ini lacks the typed 
 grep -qx 'Remeber=true' "$config" || e2e_fail "config.ini lacks the remember flag"
 grep -Eqx 'Password="?cGE1NXdvcmQ="?' "$config" || e2e_fail "config.ini lacks the remembered password"
 [ "$(e2e_server_log | grep -c '/api/v1/login')" = 0 ] || e2e_fail "closing logged in"
+grep -qx 'GraphicsBackend=vulkan' "$config" || e2e_fail "config.ini lost the configured graphics back end"
+grep -q 'Graphics back end vulkan cannot start here (.*): falling back to OpenGL' "$E2E_DIR/client.log" \
+  || e2e_fail "the log does not name the fallback to OpenGL"
 e2e_expect_clean_log
 e2e_note "passed"

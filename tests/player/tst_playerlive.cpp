@@ -354,7 +354,9 @@ private slots:
         StaticHttpServer http(dir.path());
         ChannelProbe probe;
         QVERIFY(probe.open(http.url("index.m3u8")) > 0);
-        QTest::qWait(1500);
+        // The source fails and is asked for again: by then a readable segment would have
+        // given its pictures.
+        QTRY_VERIFY_WITH_TIMEOUT(http.requestTimes().size() >= 2, kEventWaitMs);
         QCOMPARE(probe.frames(), 0);
     }
 

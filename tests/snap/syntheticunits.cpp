@@ -109,7 +109,7 @@ QByteArray h264SpsUnit(const H264Sps &sps)
     w.u(8, sps.profileIdc);
     w.u(8, 0);  // constraint flags and reserved bits
     w.u(8, 40); // level_idc
-    w.ue(0);    // seq_parameter_set_id
+    w.ue(sps.id);
     if (isHighProfile(sps.profileIdc)) {
         w.ue(sps.chromaFormatIdc);
         if (sps.chromaFormatIdc == 3)

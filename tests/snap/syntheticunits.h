@@ -11,6 +11,7 @@ namespace SyntheticUnits {
 
 struct H264Sps
 {
+    uint32_t id = 0; // seq_parameter_set_id
     uint32_t profileIdc = 66;
     uint32_t chromaFormatIdc = 1; // written only for the high profiles
     bool scalingMatrix = false;

@@ -92,6 +92,7 @@ private slots:
     void newAddressReplacesThePicture();
     void lateReplyOfAnOldAddressIsDropped();
     void failedDecodeKeepsThePreviousPicture();
+    void unusedParameterSetDoesNotSizeThePicture();
     void emptyAddressBringsBackThePlaceholder();
     void fillModes();
     void repliesAreReleased();
@@ -107,6 +108,7 @@ private:
     SnapBodies::Recipe m_red;
     SnapBodies::Recipe m_blue;
     SnapBodies::Recipe m_fullHd;
+    SnapBodies::Recipe m_small;
     QList<SnapBodies::Recipe> m_pictures;
 };
 
@@ -118,10 +120,11 @@ void TestVideoSnapItem::initTestCase()
     m_red = SnapBodies::recipe(QStringLiteral("h264"), 640, 360, QStringLiteral("yuv420p"), {}, QStringLiteral("color=c=red"));
     m_blue = SnapBodies::recipe(QStringLiteral("h265"), 640, 360, QStringLiteral("yuv420p"), {}, QStringLiteral("color=c=blue"));
     m_fullHd = SnapBodies::recipe(QStringLiteral("h264"), 1920, 1080);
+    m_small = SnapBodies::recipe(QStringLiteral("h264"), 64, 64);
     m_pictures = {SnapBodies::recipe(QStringLiteral("h264"), 640, 360), SnapBodies::recipe(QStringLiteral("h265"), 640, 360),
                   SnapBodies::recipe(QStringLiteral("h264"), 642, 362), SnapBodies::recipe(QStringLiteral("h265"), 333, 197,
                                                                                           QStringLiteral("yuv444p"))};
-    QVERIFY2(SnapBodies::ensure(QList<SnapBodies::Recipe>{m_red, m_blue, m_fullHd} + m_pictures, &error), qPrintable(error));
+    QVERIFY2(SnapBodies::ensure(QList<SnapBodies::Recipe>{m_red, m_blue, m_fullHd, m_small} + m_pictures, &error), qPrintable(error));
     ClientStartup::registerQmlTypes();
 }
 
@@ -325,6 +328,32 @@ void TestVideoSnapItem::failedDecodeKeepsThePreviousPicture()
     QTRY_VERIFY_WITH_TIMEOUT(!item->snapValid(), kEventWaitMs);
     QCOMPARE(validSpy.count(), 1);
     QVERIFY(isNear(grab().pixel(320, 180), Qt::red));
+}
+
+// A small picture whose parameter sets are followed by one it does not use (another id),
+// claiming 8192 x 8192: the picture is kept at the size the decoder made (16 KB), not
+// scaled up to the claim (256 MB).
+void TestVideoSnapItem::unusedParameterSetDoesNotSizeThePicture()
+{
+    SyntheticUnits::H264Sps claim;
+    claim.id = 1;
+    claim.widthInMbsMinus1 = 511;
+    claim.heightInMapUnitsMinus1 = 511;
+    QByteArray body = SnapBodies::contents(m_small);
+    const int picture = body.indexOf(QByteArray::fromHex("00000165")); // the key picture's unit
+    QVERIFY(picture > 0);
+    body.insert(picture, SyntheticUnits::body({SyntheticUnits::h264SpsUnit(claim)}));
+    const video_info_t info = getVideoInfo(reinterpret_cast<const uint8_t *>(body.constData()), int(body.size()));
+    QCOMPARE(QSize(info.width, info.height), QSize(8192, 8192)); // what the parameter sets claim
+    const QImage kept = decodeSnapPicture(body, info);
+    QCOMPARE(kept.size(), QSize(64, 64));
+    QCOMPARE(kept.sizeInBytes(), qsizetype(64 * 64 * 4));
+
+    m_scene.serve(QStringLiteral("/snap/claim.h264"), body);
+    VideoSnapItem *item = makeItem(320, 180);
+    QVERIFY(item);
+    item->setSnapUrl(QStringLiteral("/snap/claim.h264"));
+    QTRY_VERIFY_WITH_TIMEOUT(item->snapValid(), kEventWaitMs);
 }
 
 void TestVideoSnapItem::emptyAddressBringsBackThePlaceholder()

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "apiclientfixture.h"
 #include "channelinfo.h"
 #include "devicemanager.h"
+#include "logcapture.h"
 
 // Groups, favourites, live streams, PTZ, alarms and records against the test server.
 class TestNetworkCalls : public QObject
@@ -98,7 +100,6 @@ private slots:
         QTest::newRow("rtsp unchanged") << QStringLiteral("RTSP") << QString();
         QTest::newRow("flv completed") << QStringLiteral("FLV") << QStringLiteral("/live/101.flv");
         QTest::newRow("hls completed") << QStringLiteral("HLS") << QStringLiteral("/hls/live/101/index.m3u8");
-        QTest::newRow("lower-case flv not completed") << QStringLiteral("flv") << QStringLiteral("=/live/101.flv");
     }
 
     void channelTokenAndStream()
@@ -141,6 +142,49 @@ private slots:
         f.waitForLog(2);
         QTest::qWait(200);
         QCOMPARE(f.recorder->count(), 1);
+    }
+
+    // Only network addresses reach the tile (paths: the tile's own test); "file:" or one of
+    // FFmpeg's local protocols is refused with a log line, as a failed call, and network
+    // schemes pass in any letter case.
+    void streamAddressOnlyOverTheNetwork_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("lower-case flv path") << QStringLiteral("flv") << QStringLiteral("/live/101.flv") << false;
+        QTest::newRow("file scheme") << QStringLiteral("RTSP") << QStringLiteral("FILE:///dev/urandom") << false;
+        QTest::newRow("concat") << QStringLiteral("RTSP") << QStringLiteral("concat:/dev/zero|/dev/zero") << false;
+        QTest::newRow("pipe") << QStringLiteral("RTSP") << QStringLiteral("pipe:0") << false;
+        QTest::newRow("subfile") << QStringLiteral("RTSP") << QStringLiteral("subfile:,,start,0,end,0,,:/dev/zero")
+                                 << false;
+        QTest::newRow("empty") << QStringLiteral("RTSP") << QString() << false;
+        QTest::newRow("upper-case rtsp") << QStringLiteral("RTSP") << QStringLiteral("RTSP://cam/1") << true;
+        QTest::newRow("mixed-case rtmp") << QStringLiteral("RTMP") << QStringLiteral("RtMp://cam/live") << true;
+        QTest::newRow("upper-case https") << QStringLiteral("FLV") << QStringLiteral("HTTPS://cdn/a.flv") << true;
+    }
+
+    void streamAddressOnlyOverTheNetwork()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, address);
+        QFETCH(bool, played);
+        f.settings->setPlayerProtocol(protocol);
+        const QJsonObject body{{QStringLiteral("URL"), address}, {QStringLiteral("KeepaliveURL"), QStringLiteral("k")}};
+        const QJsonObject envelope{{QStringLiteral("ZelkaVSS"), QJsonObject{{QStringLiteral("Body"), body}}}};
+        f.fault(QStringLiteral("/api/v1/devices/channelstream"), 200, QJsonDocument(envelope).toJson());
+        LogCapture log;
+        f.client->getChannelStream(1, 101, QStringLiteral("t"), f.recorder->callback());
+        if (played) {
+            QVERIFY(f.recorder->waitFor(1));
+            QCOMPARE(f.recorder->argument(0, 1).toString(), address);
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([&log]() { return log.contains(QStringLiteral("not a network address")); },
+                                kEventWaitMs));
+        QVERIFY(log.contains(QStringLiteral("getChannelStream")));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.recorder->count(), 0);
     }
 
     void keepaliveAddressRules()

@@ -98,11 +98,41 @@ private slots:
         QVERIFY(f.recorder->waitFor(4));
         QCOMPARE(f.client->httpManager()->token(), QStringLiteral("second"));
 
-        f.fault(QStringLiteral("/api/v1/login"), 200, R"({"ZelkaVSS":{"Body":{}}})");
-        f.client->login(QStringLiteral("a"), QStringLiteral("b"), QString(), f.recorder->callback());
-        QVERIFY(f.recorder->waitFor(5));
-        QCOMPARE(f.recorder->argument(4, 0).toBool(), true);
-        QCOMPARE(f.client->httpManager()->token(), QStringLiteral("second"));
+    }
+
+    // Status 200 is no login without a token: the reply's text (or ours) as for any refusal,
+    // and the token of the last real login stays.
+    void loginWithoutTokenIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("expected");
+        const QByteArray page = "<html><body>系统维护中</body></html>";
+        QTest::newRow("html page") << page << QByteArray("text/html") << QString::fromUtf8(page);
+        const QByteArray noToken = R"({"ZelkaVSS":{"Body":{}}})";
+        QTest::newRow("json without token") << noToken << QByteArray("application/json") << QString::fromUtf8(noToken);
+        const QByteArray emptyToken = R"({"ZelkaVSS":{"Body":{"Token":""}}})";
+        QTest::newRow("empty token") << emptyToken << QByteArray("application/json") << QString::fromUtf8(emptyToken);
+        QTest::newRow("empty body") << QByteArray() << QByteArray("application/json")
+                                    << QStringLiteral("登录失败：服务器未返回令牌.");
+    }
+
+    void loginWithoutTokenIsRefused()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, expected);
+        f.client->httpManager()->setToken(QStringLiteral("earlier"));
+        TestServerFault fault;
+        fault.status = 200;
+        fault.body = body;
+        fault.contentType = contentType;
+        m_server.setFault(QStringLiteral("/api/v1/login"), fault);
+        f.client->login(QStringLiteral("admni"), QStringLiteral("bad"), QString(), f.recorder->callback());
+        QVERIFY(f.recorder->waitFor(1));
+        QCOMPARE(f.recorder->argument(0, 0).toBool(), false);
+        QCOMPARE(f.recorder->argument(0, 1).toString(), expected);
+        QCOMPARE(f.client->httpManager()->token(), QStringLiteral("earlier"));
     }
 
     void tokenNeverLogged()

@@ -135,6 +135,39 @@ private slots:
         QVERIFY(isOwnerOnly(iniPath));
     }
 
+    // A configured API this machine cannot start (CI has no Vulkan driver, Direct3D and Metal
+    // exist elsewhere) gives way to OpenGL, or here offscreen to the software renderer: the
+    // client runs, the log says so, and config.ini keeps what the operator wrote.
+    void unavailableGraphicsApiFallsBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"vulkan", "metal", "d3d11"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void unavailableGraphicsApiFallsBack()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir work;
+        const QString iniPath =
+            writeText(work.filePath("config/config.ini"), "[Global]\nGraphicsBackend=" + name.toLatin1() + "\n");
+        const QString root = writeText(work.filePath("closing.qml"), kClosingRoot);
+        QProcess client;
+        client.setWorkingDirectory(work.path());
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKA_TEST_ROOT_URL"), root);
+        client.setProcessEnvironment(env);
+        client.start(binary("ZelkaVSS_Client_testroot"), {});
+        QVERIFY(client.waitForFinished(kEventWaitMs));
+        const QByteArray output = client.readAll();
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.exitCode(), 0);
+        QVERIFY2(output.contains("Graphics back end " + name.toLatin1() + " cannot start here"), output.constData());
+        QVERIFY2(output.contains("falling back to"), output.constData());
+        QVERIFY(readText(iniPath).contains("GraphicsBackend=" + name.toLatin1() + "\n"));
+    }
+
     void brokenRootExitsWithMinusOneAndStillWrites()
     {
         QTemporaryDir work;

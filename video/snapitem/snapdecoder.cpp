@@ -36,9 +36,6 @@ QImage decodeSnapPicture(const QByteArray &body, const video_info_t &info)
 {
     if (info.codec == UnknownCodec || !isAcceptedSnapSize(info.width, info.height) || body.isEmpty())
         return {};
-    QImage picture(info.width, info.height, QImage::Format_ARGB32);
-    if (picture.isNull() || picture.bytesPerLine() != info.width * 4)
-        return {};
     DecoderHandle decoder;
     if (!decoder.isReady())
         return {};
@@ -47,9 +44,19 @@ QImage decodeSnapPicture(const QByteArray &body, const video_info_t &info)
                                           kDecoderThreads, 0, 0)
         < 0)
         return {};
-    const int result = ZELKADecoder_DecodeVideo3(decoder.get(), reinterpret_cast<const unsigned char *>(body.constData()),
-                                                 static_cast<int>(body.size()), picture.bits(), info.width, info.height);
-    if (result < 0)
+    // The picture takes the size the decoder made: a parameter set the picture does not
+    // use may claim any size, and scaling up to it would hold that much memory.
+    int width = 0;
+    int height = 0;
+    if (ZELKADecoder_DecodePicture(decoder.get(), reinterpret_cast<const unsigned char *>(body.constData()),
+                                   static_cast<int>(body.size()), &width, &height)
+            < 0
+        || !isAcceptedSnapSize(width, height))
+        return {};
+    QImage picture(width, height, QImage::Format_ARGB32);
+    if (picture.isNull() || picture.bytesPerLine() != width * 4)
+        return {};
+    if (ZELKADecoder_CopyPicture(decoder.get(), picture.bits(), width, height) < 0)
         return {};
     return picture;
 }

@@ -35,6 +35,20 @@ int ZELKADecoder_DecodeVideo3(void *handle, const unsigned char *data, int size,
     return static_cast<StillPictureDecoder *>(handle)->decode(data, size, picture, width, height);
 }
 
+int ZELKADecoder_DecodePicture(void *handle, const unsigned char *data, int size, int *width, int *height)
+{
+    if (!handle)
+        return zelkaplayer::kErrorArgument;
+    return static_cast<StillPictureDecoder *>(handle)->decodeKept(data, size, width, height);
+}
+
+int ZELKADecoder_CopyPicture(void *handle, unsigned char *picture, int width, int height)
+{
+    if (!handle)
+        return zelkaplayer::kErrorArgument;
+    return static_cast<StillPictureDecoder *>(handle)->copyKept(picture, width, height);
+}
+
 int ZELKADecoder_Deinit(void **handle)
 {
     if (!handle)

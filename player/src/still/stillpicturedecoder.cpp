@@ -58,18 +58,45 @@ bool StillPictureDecoder::openContext()
 
 int StillPictureDecoder::decode(const uint8_t *data, int size, uint8_t *target, int width, int height)
 {
+    if (!target || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return m_context ? kErrorArgument : kErrorNotReady;
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    int result = decodeKept(data, size, &decodedWidth, &decodedHeight);
+    if (result >= 0)
+        result = copyKept(target, width, height);
+    m_kept.reset();
+    return result;
+}
+
+int StillPictureDecoder::decodeKept(const uint8_t *data, int size, int *width, int *height)
+{
+    m_kept.reset();
     if (!m_context)
         return kErrorNotReady;
-    if (!data || size <= 0 || !target || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    if (!data || size <= 0 || !width || !height)
         return kErrorArgument;
     FramePtr picture = makeFrame();
     const bool decoded = picture && decodeFirstPicture(data, size, picture.get());
     // Leave the decoder ready for the next body whatever happened.
     avcodec_flush_buffers(m_context.get());
     m_parser.reset(av_parser_init(m_codecId));
-    if (!decoded)
+    if (!decoded || picture->width < 1 || picture->height < 1 || picture->width > kMaxSide
+        || picture->height > kMaxSide)
         return kErrorDecode;
-    if (!m_converter.convert(*picture, picture->width, picture->height, m_outputFormat, width, height, target))
+    *width = picture->width;
+    *height = picture->height;
+    m_kept = std::move(picture);
+    return 0;
+}
+
+int StillPictureDecoder::copyKept(uint8_t *target, int width, int height)
+{
+    if (!m_kept)
+        return kErrorNotReady;
+    if (!target || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return kErrorArgument;
+    if (!m_converter.convert(*m_kept, m_kept->width, m_kept->height, m_outputFormat, width, height, target))
         return kErrorDecode;
     return 0;
 }

@@ -16,6 +16,11 @@ public:
     bool configure(int codecId, int outputFormat, int threads);
     // Below 0 on failure; then target is untouched.
     int decode(const uint8_t *data, int size, uint8_t *target, int width, int height);
+    // Decodes and keeps the first picture; its displayed size is what the decoder made of
+    // the body, not what any parameter set in it claims. Below 0 on failure (nothing kept).
+    int decodeKept(const uint8_t *data, int size, int *width, int *height);
+    // The kept picture into target, scaled to width x height. Below 0 when none is kept.
+    int copyKept(uint8_t *target, int width, int height);
 
 private:
     bool openContext();
@@ -28,6 +33,7 @@ private:
     AVPixelFormat m_outputFormat = AV_PIX_FMT_BGRA;
     int m_threads = 1;
     PictureConverter m_converter;
+    FramePtr m_kept;
 };
 
 } // namespace zelkaplayer

@@ -94,6 +94,25 @@ CameraTileTestCase {
         compare(lines.filter(line => line.indexOf("tok-secret") >= 0 || line.indexOf("pw-secret") >= 0), []);
     }
 
+    // A stream address the server answers must be a network one: a device file or a
+    // relative path is refused before the tile, which opens nothing.
+    function test_localStreamAddressesAreRefused_data() {
+        return [{ tag: "device file", address: "/dev/zero" }, { tag: "relative path", address: "media/clip.mp4" }];
+    }
+
+    function test_localStreamAddressesAreRefused(data) {
+        const tile = makeTile();
+        testServer.setFault("/api/v1/devices/channelstream",
+                            { status: 200, body: JSON.stringify({ ZelkaVSS: { Body: { URL: data.address, KeepaliveURL: "k" } } }) });
+        testKit.clearMessages();
+        tile.playChannel(gate);
+        tryVerify(() => testKit.messages().some(line => line.indexOf("not a network address") >= 0), patience,
+                  "the refusal is logged");
+        compare(tile.videoUrl, "");
+        verify(!provider(tile) || provider(tile).videoUrl === "", "the video item got no address");
+        compare(testKit.messages().filter(line => line.indexOf("startPlay") >= 0), []);
+    }
+
     function test_lateRepliesAreDropped() {
         const tile = makeTile();
         // A token reply of a channel left arrives after the next channel's set-up.

@@ -158,10 +158,22 @@ ClientTestCase {
         compare(settings.carouselList, [101, 102, 106], "a refused name keeps the list");
         compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
 
+        // A maintenance page answered with status 200 carries no token: refused as well.
+        tryCompare(part(window, "loginTooltip"), "visible", false, patience);
+        const page = "<html><body>系统维护中</body></html>";
+        testServer.setFault("/api/v1/login", { status: 200, body: page, contentType: "text/html", remainingHits: 1 });
+        replaceText(part(window, "usernameEdit"), "admni");
+        clickLogin(window);
+        waitForLoginAnswer(window, 2);
+        compare(homeWindows().length, 0, "a page without a token lets nobody in");
+        compare(part(window, "loginTooltip").text, page);
+        compare(settings.carouselList, [101, 102, 106], "a page without a token keeps the list");
+        compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
+
         tryCompare(part(window, "loginTooltip"), "visible", false, patience);
         replaceText(part(window, "usernameEdit"), "admin");
         clickLogin(window);
-        waitForLoginAnswer(window, 2);
+        waitForLoginAnswer(window, 3);
         compare(homeWindows().length, 1, "the server let admin in");
         compare(settings.carouselList, [101, 102, 106], "the list's own operator keeps it");
         compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
@@ -172,7 +184,7 @@ ClientTestCase {
         replaceText(part(window, "usernameEdit"), "op2");
         replaceText(part(window, "passwordEdit"), "pass2");
         clickLogin(window);
-        waitForLoginAnswer(window, 3);
+        waitForLoginAnswer(window, 4);
         compare(homeWindows().length, 1, "the server let op2 in");
         compare(settings.carouselList.length, 0);
         compare(settings.username, "op2");
