@@ -8,7 +8,8 @@
 # is full screen again; a minimised popup shows again (E2E_MINIMISE_ROUNDS times each, 2 by
 # default); taken out of full screen by the desktop (wmctrl), it is a normal window again.
 # Keys typed into a field reach it after the window's own minimise and full-screen buttons
-# (E2E_BUTTON_ROUNDS, 1 by default).
+# (E2E_BUTTON_ROUNDS, 1 by default); the window manager's maximise covers the monitor's work
+# area and its un-maximise gives back the old box (E2E_MAXIMISE_ROUNDS, 1 by default).
 # With no window manager, nothing but the client keeps the playback above the main window:
 # it stays above at each full screen on and off (E2E_MINIMISE_ROUNDS times); minimising
 # and the desktop's ways are a window manager's and not tried.
@@ -304,6 +305,34 @@ for ((round = 1; round <= ${E2E_BUTTON_ROUNDS:-1}; round++)); do
   # shellcheck disable=SC2086
   expect_box $normal_box "out of full screen by the button (round $round)"
   type_into_field g h "out of full screen (round $round)"
+done
+
+# The window manager's maximise (a desktop key, its window menu) and un-maximise
+# (E2E_MAXIMISE_ROUNDS rounds, 1 by default): maximised, the window covers monitor A less
+# the panels and stays so, also after full screen on and off by its button; un-maximised, it
+# is back in its old box.
+maximised() { net_state_of "$MAIN" | grep -q '_NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ, _NET_WM_STATE_MAXIMIZED_VERT'; }
+work_height=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{ print $5 + 0 }')
+for ((round = 1; round <= ${E2E_MAXIMISE_ROUNDS:-1}; round++)); do
+  use_main
+  normal_box=$(window_box)
+  wmctrl -i -r "$MAIN" -b add,maximized_vert,maximized_horz
+  expect_box 0 0 1920 "$work_height" "maximised by the window manager over A's work area (round $round)"
+  # Past the rest after which the client judges a move: it keeps the window manager's box.
+  sleep 1
+  [ "$(window_box)" = "0 0 1920 $work_height" ] && maximised ||
+    e2e_fail "the maximised window left the work area or its state: $(window_box), $(net_state_of "$MAIN") (round $round)"
+  e2e_screenshot_drawn "maximised-$round"
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  expect_box 0 0 1920 1080 "full screen from the maximised window (round $round)"
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  expect_box 0 0 1920 "$work_height" "maximised again after full screen (round $round)"
+  e2e_until "the maximised state again after full screen (round $round)" maximised
+  wmctrl -i -r "$MAIN" -b remove,maximized_vert,maximized_horz
+  # shellcheck disable=SC2086
+  expect_box $normal_box "back in its old box after the window manager's un-maximise (round $round)"
+  sleep 1
+  [ "$(window_box)" = "$normal_box" ] || e2e_fail "the un-maximised window went on to $(window_box) from $normal_box (round $round)"
 done
 
 # Full screen on B: exactly B, not one pixel on A; back at the exact old place.
