@@ -312,6 +312,12 @@ done
 # the panels and stays so, also after full screen on and off by its button; un-maximised, it
 # is back in its old box.
 maximised() { net_state_of "$MAIN" | grep -q '_NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ, _NET_WM_STATE_MAXIMIZED_VERT'; }
+# From elsewhere: the button may lie where the pointer rests (openbox's work area is the
+# whole monitor), and xdotool waits 15 s for a move onto the pointer's own place.
+click_full_screen_button() {
+  xdotool mousemove 960 700
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+}
 work_height=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{ print $5 + 0 }')
 for ((round = 1; round <= ${E2E_MAXIMISE_ROUNDS:-1}; round++)); do
   use_main
@@ -323,9 +329,9 @@ for ((round = 1; round <= ${E2E_MAXIMISE_ROUNDS:-1}; round++)); do
   [ "$(window_box)" = "0 0 1920 $work_height" ] && maximised ||
     e2e_fail "the maximised window left the work area or its state: $(window_box), $(net_state_of "$MAIN") (round $round)"
   e2e_screenshot_drawn "maximised-$round"
-  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  click_full_screen_button
   expect_box 0 0 1920 1080 "full screen from the maximised window (round $round)"
-  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+  click_full_screen_button
   expect_box 0 0 1920 "$work_height" "maximised again after full screen (round $round)"
   e2e_until "the maximised state again after full screen (round $round)" maximised
   wmctrl -i -r "$MAIN" -b remove,maximized_vert,maximized_horz
