@@ -326,7 +326,7 @@ for ((round = 1; round <= ${E2E_MAXIMISE_ROUNDS:-1}; round++)); do
   expect_box 0 0 1920 "$work_height" "maximised by the window manager over A's work area (round $round)"
   # Past the rest after which the client judges a move: it keeps the window manager's box.
   sleep 1
-  [ "$(window_box)" = "0 0 1920 $work_height" ] && maximised ||
+  { [ "$(window_box)" = "0 0 1920 $work_height" ] && maximised; } ||
     e2e_fail "the maximised window left the work area or its state: $(window_box), $(net_state_of "$MAIN") (round $round)"
   e2e_screenshot_drawn "maximised-$round"
   click_full_screen_button
