@@ -57,6 +57,7 @@ set(ZELKA_QML_HELPER_FILES
     qml/Widgets/windowplacement.js
     qml/Widgets/PopupFrame.qml
     qml/Widgets/SteeringWheelCanvas.qml
+    qml/Widgets/TitleBarButton.qml
     qml/Widgets/WindowCloseButton.qml
 )
 set_source_files_properties(${ZELKA_QML_HELPER_FILES} PROPERTIES QT_QML_SKIP_QMLDIR_ENTRY TRUE)

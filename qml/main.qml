@@ -240,14 +240,12 @@ FramelessWindow {
                     anchors.right: parent.right
                     anchors.rightMargin: 8
 
-                    Widgets.ImageButton {
+                    Widgets.TitleBarButton {
                         id: minButton
                         objectName: "minButton"
                         width: 32
                         height: 32
-                        normalImage: styleManager.style.image("Login-MinButton-Normal")
-                        hoveredImage: styleManager.style.image("Login-MinButton-Hovered")
-                        pressedImage: styleManager.style.image("Login-MinButton-Pressed")
+                        imageName: "Login-MinButton"
                         onClicked: loginWindow.showMinimized()
 
                         Rectangle {
@@ -265,14 +263,11 @@ FramelessWindow {
                         }
                     }
 
-                    Widgets.ImageButton {
+                    Widgets.WindowCloseButton {
                         id: closeButton
                         objectName: "closeButton"
                         width: 32
                         height: 32
-                        normalImage: styleManager.style.image("Login-CloseButton-Normal")
-                        hoveredImage: styleManager.style.image("Login-CloseButton-Hovered")
-                        pressedImage: styleManager.style.image("Login-CloseButton-Pressed")
                         onClicked: loginWindow.quit()
 
                         Widgets.ToolTip {

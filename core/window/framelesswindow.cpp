@@ -319,8 +319,10 @@ void FramelessWindow::setLayoutSize(const QSize &size)
             // Covering its screen: the new size comes back with the window.
             d->fullScreen->setNormalSize(size);
             setMinimumSize(size);
-        } else {
-            // A window not placed yet is placed as a whole later (centred, in one step).
+        } else if (!(windowStates() & Qt::WindowMaximized)) {
+            // A maximised window keeps the window manager's box: the new size comes once it
+            // is back in its own (it is laid out there at rest). A window not placed yet is
+            // placed as a whole later (centred, in one step).
             const QRect laidOut(d->screen->windowGeometry().topLeft(), size);
             applyGeometry(d->screen->isPlaced() ? WindowScreen::keptInside(laidOut, d->screen->availableArea())
                                                 : laidOut);
@@ -553,8 +555,12 @@ void FramelessWindow::keepWithinMaximumSize()
 // the same place then gives the same screen at the next look.
 void FramelessWindow::keepLaidOutInside()
 {
-    // Held from the start of a drag until the window has rested after the drop.
-    if (d->layoutSize.isEmpty() || d->fullScreen->isActive() || QGuiApplication::screens().isEmpty() || d->screen->isHeld())
+    // Held from the start of a drag until the window has rested after the drop. Maximised
+    // by the window manager, it covers the work area the window manager gives it, and the
+    // un-maximise gives back its own box: a layout put over it ended the maximised state
+    // and left the window at the work area's corner.
+    if (d->layoutSize.isEmpty() || d->fullScreen->isActive() || (windowStates() & Qt::WindowMaximized)
+        || QGuiApplication::screens().isEmpty() || d->screen->isHeld())
         return;
     const QRect area = d->screen->availableArea();
     if (d->sizedByOperator) {

@@ -40,30 +40,25 @@ Item {
             z: 10
             anchors.verticalCenter: parent.verticalCenter
 
-            Widgets.ImageButton {
+            Widgets.TitleBarButton {
                 objectName: "minButton"
                 width: 32 * styleManager.scaleRatio
                 height: width
-                normalImage: styleManager.style.image("Login-MinButton-Normal")
-                hoveredImage: styleManager.style.image("Login-MinButton-Hovered")
-                pressedImage: styleManager.style.image("Login-MinButton-Pressed")
+                imageName: "Login-MinButton"
                 onClicked: homeWindow.showMinimized()
             }
 
             // Every change of isFull acts on the window, whether by a click or by a
             // write from outside.
-            Widgets.ImageButton {
+            Widgets.TitleBarButton {
                 id: fullScreenButton
                 objectName: "fullScreenButton"
 
                 property bool isFull: false
-                readonly property string imagePrefix: isFull ? "Home-NarrowButton-" : "Home-MaxButton-"
 
                 width: 32 * styleManager.scaleRatio
                 height: width
-                normalImage: styleManager.style.image(imagePrefix + "Normal")
-                hoveredImage: styleManager.style.image(imagePrefix + "Hovered")
-                pressedImage: styleManager.style.image(imagePrefix + "Pressed")
+                imageName: isFull ? "Home-NarrowButton" : "Home-MaxButton"
                 onClicked: isFull = !isFull
                 onIsFullChanged: {
                     if (isFull) {
@@ -93,13 +88,10 @@ Item {
                 }
             }
 
-            Widgets.ImageButton {
+            Widgets.WindowCloseButton {
                 objectName: "closeButton"
                 width: 32 * styleManager.scaleRatio
                 height: width
-                normalImage: styleManager.style.image("Login-CloseButton-Normal")
-                hoveredImage: styleManager.style.image("Login-CloseButton-Hovered")
-                pressedImage: styleManager.style.image("Login-CloseButton-Pressed")
                 onClicked: {
                     networkManager.logout();
                     homeWindow.quit();

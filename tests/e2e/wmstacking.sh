@@ -7,6 +7,9 @@
 # back the exact old geometry. Minimised from full screen and brought back, the main window
 # is full screen again; a minimised popup shows again (E2E_MINIMISE_ROUNDS times each, 2 by
 # default); taken out of full screen by the desktop (wmctrl), it is a normal window again.
+# Keys typed into a field reach it after the window's own minimise and full-screen buttons
+# (E2E_BUTTON_ROUNDS, 1 by default); the window manager's maximise covers the monitor's work
+# area and its un-maximise gives back the old box (E2E_MAXIMISE_ROUNDS, 1 by default).
 # With no window manager, nothing but the client keeps the playback above the main window:
 # it stays above at each full screen on and off (E2E_MINIMISE_ROUNDS times); minimising
 # and the desktop's ways are a window manager's and not tried.
@@ -245,6 +248,97 @@ for ((round = 1; round <= ${E2E_MINIMISE_ROUNDS:-2}; round++)); do
   fi
   e2e_until "the alarm playback shown again (round $round)" shown "$POPUP"
   expect_popup_above "after the popup was minimised (round $round)"
+done
+
+# The keys after the window's own buttons (E2E_BUTTON_ROUNDS rounds, 1 by default): typed
+# into the alarm page's search field, they still reach it once the main window is back
+# from its minimise button, and in and out of full screen by its button (each pressed with
+# a click or a held press, in turn); a Space goes into the field, never to the button (it
+# minimised the window again, or left full screen). The playback is closed first: it would
+# take the keys.
+use_popup
+e2e_click $((E2E_W - 24)) 24
+hidden() { ! shown "$1"; }
+e2e_until "the alarm playback closed" hidden "$POPUP"
+use_main
+ALARM_LIST='^GET /api/v1/alarmlist\?pageindex=0&pagesize=10&priority=0&method=0'
+e2e_open_page $MENU_ALARM
+e2e_wait_log "${ALARM_LIST}\$"
+e2e_hover 900 600
+sleep 0.5
+SEARCHED=ab
+e2e_click 600 76
+e2e_type $SEARCHED
+e2e_wait_log "${ALARM_LIST}&q=ab\$"
+# Types TEXT, then a Space and a letter: the field's text (as the query sends it) must end
+# so; the window's box and state are what they were.
+type_into_field() {
+  local box
+  box=$(window_box)
+  e2e_wait_shown
+  e2e_type "$1"
+  e2e_key space
+  e2e_type "$2"
+  SEARCHED="$SEARCHED$1%20$2"
+  e2e_wait_log "${ALARM_LIST}&q=${SEARCHED}\$"
+  # shellcheck disable=SC2086
+  expect_box $box "the window as it was after a Space ($3)"
+  ! minimised "$MAIN" || e2e_fail "a Space minimised the main window ($3)"
+}
+# Title button N, held a second when HELD is odd.
+press_button() {
+  if [ $(($2 % 2)) = 1 ]; then e2e_click_held "$(title_button_x "$1")" $TITLE_BUTTON_Y 1
+  else e2e_click "$(title_button_x "$1")" $TITLE_BUTTON_Y; fi
+}
+for ((round = 1; round <= ${E2E_BUTTON_ROUNDS:-1}; round++)); do
+  use_main
+  normal_box=$(window_box)
+  press_button 2 "$round"
+  e2e_until "the main window minimised by its button (round $round)" minimised "$MAIN"
+  xdotool windowactivate "$MAIN"
+  e2e_until "the main window shown again (round $round)" shown "$MAIN"
+  type_into_field c d "back from the minimise (round $round)"
+  press_button 1 $((round + 1))
+  expect_box 0 0 1920 1080 "full screen by the button (round $round)"
+  type_into_field e f "full screen (round $round)"
+  press_button 1 "$round"
+  # shellcheck disable=SC2086
+  expect_box $normal_box "out of full screen by the button (round $round)"
+  type_into_field g h "out of full screen (round $round)"
+done
+
+# The window manager's maximise (a desktop key, its window menu) and un-maximise
+# (E2E_MAXIMISE_ROUNDS rounds, 1 by default): maximised, the window covers monitor A less
+# the panels and stays so, also after full screen on and off by its button; un-maximised, it
+# is back in its old box.
+maximised() { net_state_of "$MAIN" | grep -q '_NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ\|_NET_WM_STATE_MAXIMIZED_HORZ, _NET_WM_STATE_MAXIMIZED_VERT'; }
+# From elsewhere: the button may lie where the pointer rests (openbox's work area is the
+# whole monitor), and xdotool waits 15 s for a move onto the pointer's own place.
+click_full_screen_button() {
+  xdotool mousemove 960 700
+  e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
+}
+work_height=$(xprop -root _NET_WORKAREA | awk -F'[=,]' '{ print $5 + 0 }')
+for ((round = 1; round <= ${E2E_MAXIMISE_ROUNDS:-1}; round++)); do
+  use_main
+  normal_box=$(window_box)
+  wmctrl -i -r "$MAIN" -b add,maximized_vert,maximized_horz
+  expect_box 0 0 1920 "$work_height" "maximised by the window manager over A's work area (round $round)"
+  # Past the rest after which the client judges a move: it keeps the window manager's box.
+  sleep 1
+  { [ "$(window_box)" = "0 0 1920 $work_height" ] && maximised; } ||
+    e2e_fail "the maximised window left the work area or its state: $(window_box), $(net_state_of "$MAIN") (round $round)"
+  e2e_screenshot_drawn "maximised-$round"
+  click_full_screen_button
+  expect_box 0 0 1920 1080 "full screen from the maximised window (round $round)"
+  click_full_screen_button
+  expect_box 0 0 1920 "$work_height" "maximised again after full screen (round $round)"
+  e2e_until "the maximised state again after full screen (round $round)" maximised
+  wmctrl -i -r "$MAIN" -b remove,maximized_vert,maximized_horz
+  # shellcheck disable=SC2086
+  expect_box $normal_box "back in its old box after the window manager's un-maximise (round $round)"
+  sleep 1
+  [ "$(window_box)" = "$normal_box" ] || e2e_fail "the un-maximised window went on to $(window_box) from $normal_box (round $round)"
 done
 
 # Full screen on B: exactly B, not one pixel on A; back at the exact old place.

@@ -16,6 +16,9 @@ namespace {
 struct NormalState
 {
     QRect geometry;
+    // Maximised by the window manager: maximised again, which covers the work area and
+    // keeps the window manager's own box for the un-maximise.
+    bool maximised = false;
     bool movable = true;
     bool resizable = true;
     QRect captionArea;
@@ -54,8 +57,9 @@ void FullScreenMode::enter()
     FramelessWindow *window = d->window;
     const bool starting = !d->saved;
     if (starting)
-        d->saved = NormalState{window->geometry(), window->movable(), window->resizable(),
-                               window->captionArea().toRect(), window->windowScreen()->deskChanges()};
+        d->saved = NormalState{window->geometry(), bool(window->windowStates() & Qt::WindowMaximized),
+                               window->movable(), window->resizable(), window->captionArea().toRect(),
+                               window->windowScreen()->deskChanges()};
     // Off the platform's maximised state; its full-screen state stays for a second call.
     if (!(window->windowStates() & Qt::WindowFullScreen))
         window->setWindowState(Qt::WindowNoState);
@@ -140,7 +144,9 @@ void FullScreenMode::restore(bool platformState, bool geometry)
     if (platformState && (window->windowStates() & Qt::WindowFullScreen))
         window->setWindowStates(Qt::WindowNoState);
     window->setTopHint(false);
-    if (geometry) {
+    if (geometry && saved.maximised) {
+        window->setWindowStates(Qt::WindowMaximized);
+    } else if (geometry) {
         // The screen it came from may have gone, shrunk or grown a panel while it covered
         // one. Its minimum may have grown meanwhile (pages laid out for a larger ratio): a
         // platform does not apply it to a geometry set from here.
