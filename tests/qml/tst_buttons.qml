@@ -200,6 +200,10 @@ Item {
             compare(tip.background.gradient.stops[0].color, Qt.color(styleManager.style.color("Widgets-ToolTip-Gradient1")));
             compare(tip.background.gradient.stops[1].color, Qt.color(styleManager.style.color("Widgets-ToolTip-Gradient2")));
             compare(tip.wrapMode, Text.NoWrap);
+            // A server's HTML answer is shown as text: its picture is never laid out (nor loaded).
+            tip.show("<html><body><img src=\"file:///dev/zero\" width=\"300\" height=\"300\"></body></html>", 800);
+            verify(tip.contentItem.implicitHeight < 100, "laid out as rich text: " + tip.contentItem.implicitHeight);
+            verify(tip.contentItem.text.indexOf("<img") >= 0);
         }
 
         function test_toolTipShowsFadesAndHidesOnTime() {
