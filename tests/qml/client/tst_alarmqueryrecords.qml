@@ -109,6 +109,25 @@ AlarmQueryTestCase {
         testServer.clearFaults();
     }
 
+    // A failed download of an alarm's record says why in its popup, which stays open; a new
+    // download clears it. The folder is left as it was.
+    function test_failureShown() {
+        const page = openPage(alarms(12));
+        const folder = useRecordFolder();
+        testServer.setFault("/download/alarm/1.mp4", { status: 500, body: "" });
+        const popup = downloadPopup(rowAt(page, 0));
+        mouseClick(findChild(rowAt(page, 0), "downloadButton"));
+        tryVerify(() => findChild(popup, "downloadMessage").text !== "", patience, "the failure shown");
+        verify(popup.opened);
+        wait(200);
+        verify(popup.opened, "the popup stays open");
+        testServer.clearFaults();
+        mouseClick(findChild(rowAt(page, 0), "downloadButton"));
+        tryCompare(openedUrls, "count", 1, patience);
+        compare(findChild(popup, "downloadMessage").text, "");
+        compare(qmlApi.getAllFileNames(folder, ["*"]).length, 1);
+    }
+
     // Every reply rebuilds the rows: the download runs on, the new row shows its popup
     // with the progress, and its stop button stops it.
     function test_downloadOutlivesItsRow() {
