@@ -27,7 +27,10 @@ MovablePopup {
     }
 
     width: 400 * styleManager.scaleRatio
+    // Taller by the message's lines past the first: a failure with its folder takes two,
+    // a long folder more.
     height: 180 * styleManager.scaleRatio
+            + Math.max(0, messageText.lineCount - 1) * messageText.contentHeight / Math.max(1, messageText.lineCount)
     closePolicy: QQC.Popup.NoAutoClose
     onClosed: {
         stopDownloadButton.clicked();
@@ -60,19 +63,15 @@ MovablePopup {
             }
         }
 
-        // A failure with its folder takes two lines, a long folder more: they wrap within
-        // the popup, above the button.
         Text {
+            id: messageText
             objectName: "downloadMessage"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.topMargin: 56 * styleManager.scaleRatio
-            anchors.bottom: stopDownloadButton.top
-            anchors.bottomMargin: 4 * styleManager.scaleRatio
+            anchors.topMargin: 60 * styleManager.scaleRatio
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
-            elide: Text.ElideRight
             text: downloadPopup.message
             color: downloadPopup.textColor
             font.family: "微软雅黑"

@@ -110,7 +110,7 @@ AlarmQueryTestCase {
     }
 
     // A failed download of an alarm's record says why in its popup, which stays open; a new
-    // download clears it. The folder is left as it was.
+    // download clears it and brings the record.
     function test_failureShown() {
         const page = openPage(alarms(12));
         const folder = useRecordFolder();
@@ -118,14 +118,14 @@ AlarmQueryTestCase {
         const popup = downloadPopup(rowAt(page, 0));
         mouseClick(findChild(rowAt(page, 0), "downloadButton"));
         tryVerify(() => findChild(popup, "downloadMessage").text !== "", patience, "the failure shown");
-        verify(popup.opened);
+        tryCompare(popup, "opened", true, patience);
         wait(200);
         verify(popup.opened, "the popup stays open");
         testServer.clearFaults();
         mouseClick(findChild(rowAt(page, 0), "downloadButton"));
         tryCompare(openedUrls, "count", 1, patience);
         compare(findChild(popup, "downloadMessage").text, "");
-        compare(qmlApi.getAllFileNames(folder, ["*"]).length, 1);
+        compare(testKit.fileChecksum(recordFile(folder, 1)), servedChecksum("/media/record.mp4"));
     }
 
     // Every reply rebuilds the rows: the download runs on, the new row shows its popup

@@ -162,7 +162,6 @@ ClientTestCase {
         compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
 
         // As after a restart: the settings come from the file.
-        window.destroy();
         settings.username = "";
         settings.carouselOwner = "";
         settings.carouselList = [];

@@ -474,7 +474,7 @@ ShellTestCase {
         const popup = piece(row(view, 0), "downloadPopup");
         const notTheFile = "服务器返回的不是文件.";
         tryCompare(piece(popup, "downloadMessage"), "text", notTheFile, patience);
-        verify(popup.opened);
+        tryCompare(popup, "opened", true, patience);
         compare(piece(popup, "downloadProgressBar").value, 0);
         compare(piece(popup, "stopDownloadButton").text, "停止下载");
         fill(view, list);
