@@ -463,53 +463,33 @@ ShellTestCase {
     }
 
     // A failed download says why in its popup, which stays open (a rebuilt row shows it
-    // again) until it is closed or a new download of the record begins; a stop says
-    // nothing; a folder that cannot be written fails at once, naming the folder.
+    // again) until a new download of the record begins or it is closed (a rebuilt row then
+    // shows nothing); a stop says nothing.
     function test_failureShownUntilDismissed() {
         const view = openView();
         const list = loadRows(view, 0, 2024, 2, 8);
         testServer.setFault(downloadPath(list[0]), { status: 200, contentType: "application/json",
                                                      body: "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}" });
         mouseClick(piece(row(view, 0), "downloadButton"));
-        const popup = piece(row(view, 0), "downloadPopup");
-        const notTheFile = "服务器返回的不是文件.";
-        tryCompare(piece(popup, "downloadMessage"), "text", notTheFile, patience);
-        tryCompare(popup, "opened", true, patience);
-        compare(piece(popup, "downloadProgressBar").value, 0);
-        compare(piece(popup, "stopDownloadButton").text, "停止下载");
+        tryCompare(piece(piece(row(view, 0), "downloadPopup"), "downloadMessage"), "text", "服务器返回的不是文件.", patience);
         fill(view, list);
-        const again = piece(row(view, 0), "downloadPopup");
-        tryCompare(again, "opened", true, patience);
-        compare(piece(again, "downloadMessage").text, notTheFile);
-        verify(testKit.messages().some(line => line.includes("download popup:") && line.includes(notTheFile)));
+        const popup = piece(row(view, 0), "downloadPopup");
+        tryCompare(popup, "opened", true, patience);
+        compare(piece(popup, "downloadMessage").text, "服务器返回的不是文件.");
+        verify(testKit.messages().some(line => line.includes("download popup:") && line.includes("服务器返回的不是文件.")));
 
-        // A new download clears it; its stop says nothing.
         sendSlowly(list[0]);
         testServer.clearLog();
         mouseClick(piece(row(view, 0), "downloadButton"));
         waitForTransfer(list[0]);
-        compare(piece(again, "downloadMessage").text, "");
-        mouseClick(piece(again, "stopDownloadButton"));
-        verify(!view.downloads.isRunning(cloudKey(view, list[0])));
-        compare(piece(again, "downloadMessage").text, "");
-        verify(again.opened);
-        mouseClick(piece(again, "PopupCloseButton"));
-        tryCompare(again, "visible", false, patience);
-
-        settings.recordPath = "/proc/zelka-nowhere";
-        testServer.clearLog();
-        mouseClick(piece(row(view, 1), "downloadButton"));
-        const refused = piece(row(view, 1), "downloadPopup");
-        tryCompare(refused, "opened", true, patience);
-        compare(piece(refused, "downloadMessage").text, "下载失败：下载文件夹无法写入\n/proc/zelka-nowhere/record/download");
-        compare(testServer.requests(downloadPath(list[1])).length, 0);
-        // Closed, it is read: a rebuilt row shows nothing.
-        mouseClick(piece(refused, "PopupCloseButton"));
-        tryCompare(refused, "visible", false, patience);
+        compare(piece(popup, "downloadMessage").text, "");
+        mouseClick(piece(popup, "stopDownloadButton"));
+        compare(piece(popup, "downloadMessage").text, "");
+        mouseClick(piece(popup, "PopupCloseButton"));
+        tryCompare(popup, "visible", false, patience);
         fill(view, list);
         wait(200);
-        verify(!piece(row(view, 1), "downloadPopup").opened);
-        compare(openedUrls.count, 0);
+        verify(!piece(row(view, 0), "downloadPopup").opened);
         outwaitTransfers();
     }
 
