@@ -91,14 +91,9 @@ FramelessWindow {
         // The captcha comes from the API's own port, which speaks plain HTTP.
         readonly property string captchaAddress: "http://" + hostAndPort + "/api/v1/captcha"
 
-        // The operator the stored carousel list belongs to: the user name stored when the
-        // window opened, and then the last one the server accepted.
-        property string carouselOwner: ""
-
-        Component.onCompleted: carouselOwner = settings.username
-
         // The user name is stored before the attempt; the carousel list goes only once
-        // another operator is let in, so that a mistyped, refused name costs nobody's list.
+        // another operator than its owner (kept with it in the file) is let in, so that a
+        // mistyped, refused name costs nobody's list, before a restart or after it.
         function logIn() {
             const name = usernameEdit.text;
             loginWindow.save();
@@ -110,9 +105,9 @@ FramelessWindow {
         }
 
         function takeCarouselOver(name) {
-            if (name === carouselOwner)
+            if (name === settings.carouselOwner)
                 return;
-            carouselOwner = name;
+            settings.carouselOwner = name;
             settings.carouselList = [];
             settingManager.writeSettings();
         }

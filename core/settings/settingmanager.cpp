@@ -191,6 +191,9 @@ void SettingManager::readSettings()
     file.beginGroup(QStringLiteral("Other"));
     s->setCarouselOnStart(file.value(QStringLiteral("CarouselOnStart"), false).toBool());
     s->setCarouselList(toIntList(file.value(QStringLiteral("CarouselList"))));
+    // A file from before the owner was kept with the list: the stored user name, as read
+    // at start, stands for it.
+    s->setCarouselOwner(file.value(QStringLiteral("CarouselOwner"), s->username()).toString());
     s->setCarouselInterval(file.value(QStringLiteral("CarouselInterval"), 30).toInt());
     file.endGroup();
 }
@@ -224,6 +227,7 @@ void SettingManager::writeSettings()
     file.beginGroup(QStringLiteral("Other"));
     file.setValue(QStringLiteral("CarouselOnStart"), s->carouselOnStart());
     file.setValue(QStringLiteral("CarouselList"), toVariantList(s->carouselList()));
+    file.setValue(QStringLiteral("CarouselOwner"), s->carouselOwner());
     file.setValue(QStringLiteral("CarouselInterval"), s->carouselInterval());
     file.endGroup();
 

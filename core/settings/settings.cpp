@@ -25,6 +25,7 @@ public:
     QStringList layoutList;
     bool carouselOnStart = false;
     QList<int> carouselList;
+    QString carouselOwner;
     int carouselInterval = 0;
 };
 
@@ -234,6 +235,16 @@ QList<int> Settings::carouselList() const
 void Settings::setCarouselList(const QList<int> &value)
 {
     Zelka::assignIfChanged(this, d->carouselList, value, &Settings::carouselListChanged);
+}
+
+QString Settings::carouselOwner() const
+{
+    return d->carouselOwner;
+}
+
+void Settings::setCarouselOwner(const QString &value)
+{
+    Zelka::assignIfChanged(this, d->carouselOwner, value, &Settings::carouselOwnerChanged);
 }
 
 int Settings::carouselInterval() const

@@ -31,6 +31,8 @@ class Settings : public QObject
     Q_PROPERTY(QStringList layoutList READ layoutList WRITE setLayoutList NOTIFY layoutListChanged)
     Q_PROPERTY(bool carouselOnStart READ carouselOnStart WRITE setCarouselOnStart NOTIFY carouselOnStartChanged)
     Q_PROPERTY(QList<int> carouselList READ carouselList WRITE setCarouselList NOTIFY carouselListChanged)
+    // The user name under which the carousel list was saved: the list is that operator's.
+    Q_PROPERTY(QString carouselOwner READ carouselOwner WRITE setCarouselOwner NOTIFY carouselOwnerChanged)
     Q_PROPERTY(int carouselInterval READ carouselInterval WRITE setCarouselInterval NOTIFY carouselIntervalChanged)
 
 public:
@@ -77,6 +79,8 @@ public:
     void setCarouselOnStart(bool value);
     QList<int> carouselList() const;
     void setCarouselList(const QList<int> &value);
+    QString carouselOwner() const;
+    void setCarouselOwner(const QString &value);
     int carouselInterval() const;
     void setCarouselInterval(int value);
 
@@ -101,6 +105,7 @@ signals:
     void layoutListChanged();
     void carouselOnStartChanged();
     void carouselListChanged();
+    void carouselOwnerChanged();
     void carouselIntervalChanged();
 
 private:

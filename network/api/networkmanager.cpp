@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "httpmanager.h"
+#include "localsavefolder.h"
 #include "networkmanager_p.h"
 #include "otherconfig.h"
 #include "serverinfo.h"
@@ -263,11 +264,15 @@ void NetworkManager::sendDatagram(QString address, quint16 port, QByteArray data
     sendDatagram(QNetworkDatagram(data, QHostAddress(address), port));
 }
 
+// Downloads follow the rule of the client's own recordings: under the configured path
+// where one is set (the operator's choice, writable or not), else beside the executable
+// where that can be written, else in the user's data folder.
 QString NetworkManager::getRecordPath()
 {
-    const QString base = d->settings->recordPath().isEmpty() ? QCoreApplication::applicationDirPath()
-                                                             : d->settings->recordPath();
-    const QString path = base + QStringLiteral("/record/download/");
+    const QString configured = d->settings->recordPath();
+    const QString folder = configured.isEmpty() ? LocalSaveFolder::folder(QStringLiteral("record/download"))
+                                                : configured + QStringLiteral("/record/download");
+    const QString path = folder + QLatin1Char('/');
     QDir().mkpath(path);
     return path;
 }

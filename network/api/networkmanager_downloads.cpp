@@ -1,7 +1,10 @@
 // Record downloads of the three kinds, each with its table of running downloads.
 #include <QDebug>
+#include <QDir>
 
 #include "apiquery.h"
+#include "downloadfailure.h"
+#include "localsavefolder.h"
 #include "networkmanager.h"
 #include "networkmanager_p.h"
 #include "safefilename.h"
@@ -46,8 +49,18 @@ void NetworkManagerPrivate::startDownload(DownloadKind kind, HttpRequest *reques
         jsCall(finished, false, kAlreadyRunning);
         return;
     }
+    // A folder that cannot hold the file fails the download before anything is asked of
+    // the server, and says which folder.
+    const QString folder = q->getRecordPath();
+    if (!QDir(folder).exists() || !LocalSaveFolder::canHold(folder)) {
+        delete request;
+        const QString text = DownloadFailure::folderNotWritable(QDir::toNativeSeparators(QDir::cleanPath(folder)));
+        qDebug() << "download: the folder cannot be written:" << folder;
+        jsCall(finished, false, text);
+        return;
+    }
     request->type = HttpRequest::Download;
-    request->filePath = q->getRecordPath() + key;
+    request->filePath = folder + key;
     if (kind == DownloadKind::AlarmRecord)
         qDebug() << SecretMask::text(request->path) << request->filePath;
     QObject::connect(request, &HttpRequest::downloadProgress, q, [progress](qlonglong received, qlonglong total) {
@@ -66,14 +79,13 @@ void NetworkManagerPrivate::startDownload(DownloadKind kind, HttpRequest *reques
         const char *operation = kind == DownloadKind::Record   ? "downloadRecord"
             : kind == DownloadKind::DeviceRecord             ? "downloadDeviceRecord"
                                                               : "downAlarmRecord";
-        if (kind == DownloadKind::DeviceRecord) {
-            const QString text = failureText(reply);
-            qDebug() << (QByteArray(operation) + " error").constData() << text;
-            jsCall(finished, false, text);
-        } else {
+        if (kind == DownloadKind::DeviceRecord)
+            qDebug() << (QByteArray(operation) + " error").constData() << failureText(reply);
+        else
             logFailure(operation, reply);
-            jsCall(finished, false, QString());
-        }
+        // The page shows why, in the client's own words (the server's answer in place of
+        // the file is for the log).
+        jsCall(finished, false, reply->errorString);
     });
 }
 

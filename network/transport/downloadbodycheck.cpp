@@ -1,5 +1,7 @@
 #include "downloadbodycheck.h"
 
+#include "downloadfailure.h"
+
 namespace {
 
 // Enough of an error document's start to name the error; a file's start is only looked at.
@@ -15,15 +17,18 @@ bool isDocumentType(const QByteArray &contentType)
         || type.endsWith("+xml");
 }
 
-// An untyped body that opens as a JSON object or array, past blanks and a byte-order
-// mark. No video container starts so: they open with a binary box size or a signature.
-bool startsLikeJson(const QByteArray &start)
+// A body that opens, past a byte-order mark and blanks, as a JSON object or array, an XML
+// declaration or an HTML page. No record starts so: MP4 opens with a binary box size,
+// MPEG-PS and H.264/H.265 with zero bytes, MPEG-TS with 0x47 and a binary header, FLV with
+// "FLV" and a version byte.
+bool startsLikeDocument(const QByteArray &start)
 {
-    QByteArray text = start.left(64);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    text = text.trimmed();
-    return text.startsWith('{') || text.startsWith('[');
+    qsizetype at = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
+        ++at;
+    const QByteArray opening = start.mid(at, 16).toLower();
+    return opening.startsWith('{') || opening.startsWith('[') || opening.startsWith("<?xml")
+        || opening.startsWith("<!doctype html") || opening.startsWith("<html");
 }
 
 } // namespace
@@ -35,24 +40,35 @@ void DownloadBodyCheck::takeHead(int status, const QByteArray &contentType, qint
     m_announced = announcedLength;
 }
 
+void DownloadBodyCheck::takeResend()
+{
+    // A redirection's head is followed by a request of its own.
+    if (m_status != 0 && (m_status < 300 || m_status >= 400))
+        m_resent = true;
+}
+
 bool DownloadBodyCheck::bodyGoesToFile() const
 {
-    return isSuccess() && !isDocumentType(m_contentType);
+    return m_status == 200 && !isDocumentType(m_contentType);
 }
 
 void DownloadBodyCheck::takeBody(const QByteArray &piece, qint64 written)
 {
     if (m_start.size() < kKeptBytes)
         m_start += piece.left(kKeptBytes - m_start.size());
+    m_received += piece.size();
     m_written += written;
+    m_boxes.take(piece);
 }
 
 DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
 {
-    if (!isSuccess())
+    if (m_status != 200)
         return Verdict::UnexpectedStatus;
     if (isDocument())
         return Verdict::ErrorDocument;
+    if (m_received == 0)
+        return Verdict::Empty;
     // Compared here rather than trusted to the network layer. Qt 6.4 ends a reply that the
     // server cut short after its head without an error where the answer was in the socket
     // as soon as the request was written (a quick server in another process):
@@ -61,8 +77,16 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
     // to QHttpNetworkConnectionChannel::_q_error, which outside the ReadingState takes it
     // for a kept-alive connection closed under a new request and sends the request again
     // (resendCurrentRequest); _q_readyRead then calls _q_receiveReply on the closed socket,
-    // which takes a close in the body for the end of a body without length (allDone).
+    // which takes a close in the body for the end of a body without length (allDone),
+    // whatever the framing: a chunked body without its last chunk ends as complete too.
+    // The resend shows (takeResend): the connection closed under the answer. An announced
+    // length and an MP4's boxes show a cut besides. A body delimited by the close alone (no
+    // length, no chunks) that is not MP4 cannot be told, cut short, from a whole one.
+    if (m_resent)
+        return Verdict::ConnectionLost;
     if (m_announced >= 0 && m_written != m_announced)
+        return Verdict::Incomplete;
+    if (m_boxes.isMp4() && !m_boxes.endsWhole())
         return Verdict::Incomplete;
     return Verdict::Complete;
 }
@@ -70,7 +94,9 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
 QByteArray DownloadBodyCheck::errorBody() const
 {
     const Verdict v = verdict();
-    return v == Verdict::ErrorDocument || v == Verdict::UnexpectedStatus ? m_start : QByteArray();
+    // A 2xx other than 200 carries part of a file or nothing: no words of the server's.
+    const bool errorStatus = v == Verdict::UnexpectedStatus && (m_status < 200 || m_status >= 300);
+    return v == Verdict::ErrorDocument || errorStatus ? m_start : QByteArray();
 }
 
 QString DownloadBodyCheck::textOf(Verdict verdict)
@@ -79,21 +105,19 @@ QString DownloadBodyCheck::textOf(Verdict verdict)
     case Verdict::Complete:
         break;
     case Verdict::Incomplete:
-        return QStringLiteral("下载不完整.");
+        return DownloadFailure::incomplete();
+    case Verdict::ConnectionLost:
+        return DownloadFailure::connectionLost();
     case Verdict::ErrorDocument:
-        return QStringLiteral("服务器返回的不是文件.");
+        return DownloadFailure::notTheFile();
     case Verdict::UnexpectedStatus:
-        return QStringLiteral("服务器未返回文件.");
+    case Verdict::Empty:
+        return DownloadFailure::noFile();
     }
     return QString();
 }
 
-bool DownloadBodyCheck::isSuccess() const
-{
-    return m_status >= 200 && m_status < 300;
-}
-
 bool DownloadBodyCheck::isDocument() const
 {
-    return isDocumentType(m_contentType) || (m_contentType.isEmpty() && startsLikeJson(m_start));
+    return isDocumentType(m_contentType) || startsLikeDocument(m_start);
 }

@@ -3,27 +3,36 @@
 #include <QByteArray>
 #include <QString>
 
+#include "mp4boxwalk.h"
+
 // Judges whether the body of a download is the file asked for, which alone may replace a
-// file of that name: a success status, every announced byte written, and no error
-// document in its place (a server may answer an error with status 200 and a JSON text).
-// The transport hands it the reply's head and each piece of the body as it comes, and
-// asks for the verdict at the end.
+// file of that name: status 200 (no range is asked, so no other success is the file), a
+// body, every announced byte written, an MP4 whole by its own boxes, and no error document
+// in its place (a server may answer an error with status 200 and any type). The transport
+// hands it the reply's head and each piece of the body as it comes, and asks for the
+// verdict at the end. It holds at most the start of the body, whatever its length.
 class DownloadBodyCheck
 {
 public:
     enum class Verdict {
         Complete,         // the file, whole
-        Incomplete,       // other than the announced number of bytes written
-        ErrorDocument,    // a text, JSON or XML document in place of the file
-        UnexpectedStatus, // no success status
+        Incomplete,       // cut short: other than the announced bytes, an MP4 not whole
+        ConnectionLost,   // the connection closed under the body, though the network layer saw an end
+        ErrorDocument,    // a text, JSON, XML or HTML document in place of the file
+        UnexpectedStatus, // a status other than 200
+        Empty,            // status 200 without a body
     };
 
     // The reply's head as far as it is known: the status (0 before the head came), the
     // Content-Type and the Content-Length (-1 when none was announced).
     void takeHead(int status, const QByteArray &contentType, qint64 announcedLength);
 
-    // Whether the body belongs in the file: one of a success status that is not typed as
-    // a document. A document without a type shows by its start, at the verdict.
+    // The network layer sent the request again after this answer's head had come: the end
+    // it then reports is not this answer's (see verdict()).
+    void takeResend();
+
+    // Whether the body belongs in the file: status 200 and not typed as a document. A
+    // document under another type shows by its start, at the verdict.
     bool bodyGoesToFile() const;
 
     // A piece of the body, in order, and how many of its bytes went into the file.
@@ -38,12 +47,14 @@ public:
     static QString textOf(Verdict verdict);
 
 private:
-    bool isSuccess() const;
     bool isDocument() const;
 
     int m_status = 0;
     QByteArray m_contentType;
     qint64 m_announced = -1;
+    qint64 m_received = 0;
     qint64 m_written = 0;
+    bool m_resent = false;
     QByteArray m_start; // the first bytes of the body, as much as an error text needs
+    Mp4BoxWalk m_boxes;
 };

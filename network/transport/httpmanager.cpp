@@ -1,6 +1,7 @@
 #include "httpmanager.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
@@ -9,11 +10,16 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
-#include <QTimer>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstring>
 
 #include "digeststate.h"
 #include "downloadbodycheck.h"
+#include "downloadfailure.h"
 #include "httprequest.h"
+#include "replylimits.h"
 #include "secretmask.h"
 
 namespace {
@@ -22,7 +28,7 @@ const QString kFileExists = QStringLiteral("文件已经存在且无法写入!")
 const QString kDownloadStopped = QStringLiteral("取消下载.");
 const QString kTimedOut = QStringLiteral("请求超时.");
 const QString kUnsupportedKind = QStringLiteral("不支持的请求类型.");
-const char *const kTimedOutProperty = "zelkaTimedOut";
+const QString kTooLarge = QStringLiteral("服务器应答过大.");
 
 void finishWith(HttpRequest *request, int error, const QString &text)
 {
@@ -37,42 +43,35 @@ QByteArray contentTypeOf(HttpRequest::DataType type)
                                     : QByteArrayLiteral("application/json; charset=utf-8");
 }
 
-// An exchange that moves no bytes for the given time is aborted and marked, so its
-// finish reports a time-out rather than a cancel.
-void armInactivityTimeout(QNetworkReply *reply, int milliseconds)
-{
-    if (milliseconds <= 0)
-        return;
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->setInterval(milliseconds);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply]() {
-        reply->setProperty(kTimedOutProperty, true);
-        reply->abort();
-    });
-    auto restart = [timer]() { timer->start(); };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
-    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
-    timer->start();
-}
-
-bool timedOut(const QNetworkReply *reply)
-{
-    return reply->property(kTimedOutProperty).toBool();
-}
-
 int errorCodeOf(const QNetworkReply *reply)
 {
-    return timedOut(reply) ? int(QNetworkReply::TimeoutError) : int(reply->error());
+    switch (ReplyLimits::reasonOf(reply)) {
+    case ReplyLimits::Reason::TimedOut:
+        return QNetworkReply::TimeoutError;
+    case ReplyLimits::Reason::Stalled:
+        return HttpRequest::DownloadStalled;
+    case ReplyLimits::Reason::TooLarge:
+        return HttpRequest::AnswerTooLarge;
+    case ReplyLimits::Reason::None:
+        break;
+    }
+    return reply->error();
 }
 
 // The network layer's text names the whole address for an HTTP error status, query and
 // user-info included; it reaches the log and the pages, so the credentials in it are masked.
 QString errorTextOf(const QNetworkReply *reply)
 {
-    if (timedOut(reply))
+    switch (ReplyLimits::reasonOf(reply)) {
+    case ReplyLimits::Reason::TimedOut:
         return kTimedOut;
+    case ReplyLimits::Reason::Stalled:
+        return DownloadFailure::stalled();
+    case ReplyLimits::Reason::TooLarge:
+        return kTooLarge;
+    case ReplyLimits::Reason::None:
+        break;
+    }
     return SecretMask::text(reply->errorString(), {reply->url(), reply->request().url()});
 }
 
@@ -89,29 +88,64 @@ struct DownloadOutcome
     QString text;
 };
 
-// A download succeeds only with the whole file; a body cut short is incomplete whether
-// the network layer saw the connection end or not, the same failure either way.
+// The connection itself failed (refused, reset, closed under the answer), as opposed to
+// an HTTP error status or the operator's stop.
+bool isTransportError(int error)
+{
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
+        && error != QNetworkReply::OperationCanceledError;
+}
+
+// A download succeeds only with the whole file. A connection lost mid-body is told as
+// such, whether the network layer saw it end or not; a body cut short on an end of its own
+// (a length not met, an MP4 not whole) is incomplete.
 DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &check, const QString &writeFailed)
 {
     if (!writeFailed.isEmpty())
         return {HttpRequest::LocalFileError, writeFailed};
     const int error = errorCodeOf(reply);
+    if (error == HttpRequest::DownloadStalled)
+        return {error, errorTextOf(reply)};
     if (error == QNetworkReply::OperationCanceledError)
         return {error, kDownloadStopped};
-    const DownloadBodyCheck::Verdict verdict = check.verdict();
-    const bool cutShort = verdict == DownloadBodyCheck::Verdict::Incomplete;
-    if (error != QNetworkReply::NoError && !(cutShort && error == QNetworkReply::RemoteHostClosedError))
+    if (isTransportError(error))
+        return {error, DownloadFailure::connectionLost()};
+    if (error != QNetworkReply::NoError)
         return {error, errorTextOf(reply)};
+    const DownloadBodyCheck::Verdict verdict = check.verdict();
     switch (verdict) {
     case DownloadBodyCheck::Verdict::Complete:
         return {};
     case DownloadBodyCheck::Verdict::Incomplete:
         return {HttpRequest::IncompleteDownload, DownloadBodyCheck::textOf(verdict)};
+    case DownloadBodyCheck::Verdict::ConnectionLost:
+        return {QNetworkReply::RemoteHostClosedError, DownloadBodyCheck::textOf(verdict)};
     case DownloadBodyCheck::Verdict::ErrorDocument:
     case DownloadBodyCheck::Verdict::UnexpectedStatus:
+    case DownloadBodyCheck::Verdict::Empty:
         break;
     }
     return {HttpRequest::NotTheFile, DownloadBodyCheck::textOf(verdict)};
+}
+
+// Why a write into the download folder failed: a full disk by the write's own error or
+// by the free space left, else the file layer's text. `errorNumber` is errno right after
+// the failed call.
+QString writeFailureText(const QSaveFile &file, qint64 pieceBytes, int errorNumber)
+{
+    const QStorageInfo storage(QFileInfo(file.fileName()).absolutePath());
+    const bool full = errorNumber == ENOSPC || file.errorString().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+        || (pieceBytes > 0 && storage.isValid() && storage.bytesAvailable() < pieceBytes);
+    return full ? DownloadFailure::diskFull() : file.errorString();
+}
+
+// The temporary file could not be made: a folder that cannot be written says which.
+QString openFailureText(const QSaveFile &file, int errorNumber)
+{
+    const QFileInfo folder(QFileInfo(file.fileName()).absolutePath());
+    if (!folder.isDir() || !folder.isWritable() || errorNumber == EACCES || errorNumber == EROFS || errorNumber == ENOENT)
+        return DownloadFailure::folderNotWritable(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return writeFailureText(file, 0, errorNumber);
 }
 
 } // namespace
@@ -145,6 +179,8 @@ public:
     QString token;
     DigestState digest;
     int requestTimeoutMs = HttpManager::DefaultRequestTimeoutMs;
+    int downloadStallTimeoutMs = HttpManager::DefaultDownloadStallTimeoutMs;
+    qint64 answerLimitBytes = HttpManager::DefaultAnswerLimitBytes;
 };
 
 QUrl HttpManagerPrivate::urlOf(const HttpRequest *request) const
@@ -186,7 +222,8 @@ void HttpManagerPrivate::wireApiReply(HttpRequest *request, QNetworkReply *reply
     QObject::connect(request, &HttpRequest::abort, reply, &QNetworkReply::abort);
     QObject::connect(request, &HttpRequest::abort, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::downloadProgress, request, &HttpRequest::downloadProgress);
-    armInactivityTimeout(reply, requestTimeoutMs);
+    ReplyLimits::armInactivity(reply, requestTimeoutMs, ReplyLimits::Reason::TimedOut);
+    ReplyLimits::armSize(reply, answerLimitBytes);
     QPointer<HttpRequest> guard(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [guard, reply]() {
         reply->deleteLater();
@@ -211,7 +248,7 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
     // the body is the whole file: a failed or stopped download leaves the folder as it was.
     auto *file = new QSaveFile(request->filePath);
     if (!file->open(QIODevice::WriteOnly)) {
-        const QString text = file->errorString();
+        const QString text = openFailureText(*file, errno);
         delete file;
         finishWith(request, HttpRequest::LocalFileError, text);
         return;
@@ -222,11 +259,14 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
     networkRequest.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = networkManager->get(networkRequest);
     file->setParent(reply);
+    ReplyLimits::armInactivity(reply, downloadStallTimeoutMs, ReplyLimits::Reason::Stalled);
     QPointer<HttpRequest> guard(request);
     auto writeFailed = std::make_shared<QString>();
     auto check = std::make_shared<DownloadBodyCheck>();
 
     auto drainInto = [file, reply, writeFailed, check]() {
+        if (!reply->isOpen()) // aborted (stop, stall, write failure): nothing more to read
+            return;
         const QByteArray bytes = reply->readAll();
         if (bytes.isEmpty() || !writeFailed->isEmpty())
             return;
@@ -234,15 +274,21 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
             check->takeBody(bytes, 0);
             return;
         }
+        errno = 0;
         const qint64 written = file->write(bytes);
+        const int writeErrno = errno;
         check->takeBody(bytes, qMax<qint64>(written, 0));
         if (written != bytes.size()) {
-            *writeFailed = file->errorString();
+            *writeFailed = writeFailureText(*file, bytes.size(), writeErrno);
             reply->abort();
         }
     };
     // The head is read once it comes (after each redirect), not again with each piece of the body.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [check, reply]() { takeHead(*check, reply); });
+    // The network layer connects or sends again after the head only when the connection
+    // closed under this answer (see DownloadBodyCheck::verdict).
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [check]() { check->takeResend(); });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [check]() { check->takeResend(); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, q, [guard, drainInto](qint64 received, qint64 total) {
         drainInto();
         if (guard)
@@ -256,15 +302,14 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
     QObject::connect(reply, &QNetworkReply::finished, reply, [guard, reply, file, writeFailed, check, drainInto]() {
         reply->deleteLater();
         takeHead(*check, reply); // as it stands at the end, also where no head came
-        // An aborted reply (stop, write failure) is closed: nothing more to read.
-        if (reply->isOpen())
-            drainInto();
+        drainInto();
         const DownloadOutcome outcome = outcomeOf(reply, *check, *writeFailed);
         int error = outcome.error;
         QString text = outcome.text;
+        errno = 0;
         if (error == QNetworkReply::NoError && !file->commit()) {
             error = HttpRequest::LocalFileError;
-            text = file->errorString();
+            text = writeFailureText(*file, 0, errno);
         }
         if (error != QNetworkReply::NoError) {
             file->cancelWriting();
@@ -313,7 +358,8 @@ QNetworkReply *HttpManagerPrivate::sendAuthenticated(HttpRequest *request, const
     networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("UTF-8"));
     QNetworkReply *reply = method == "GET" ? networkManager->get(networkRequest)
                                            : networkManager->sendCustomRequest(networkRequest, method, request->body);
-    armInactivityTimeout(reply, requestTimeoutMs);
+    ReplyLimits::armInactivity(reply, requestTimeoutMs, ReplyLimits::Reason::TimedOut);
+    ReplyLimits::armSize(reply, answerLimitBytes);
     return reply;
 }
 
@@ -415,6 +461,26 @@ void HttpManager::setRequestTimeout(int milliseconds)
 int HttpManager::requestTimeout() const
 {
     return d->requestTimeoutMs;
+}
+
+void HttpManager::setDownloadStallTimeout(int milliseconds)
+{
+    d->downloadStallTimeoutMs = milliseconds;
+}
+
+int HttpManager::downloadStallTimeout() const
+{
+    return d->downloadStallTimeoutMs;
+}
+
+void HttpManager::setAnswerLimit(qint64 bytes)
+{
+    d->answerLimitBytes = bytes;
+}
+
+qint64 HttpManager::answerLimit() const
+{
+    return d->answerLimitBytes;
 }
 
 void HttpManager::request(HttpRequest *request)

@@ -18,6 +18,8 @@ class HttpManager : public QObject
 
 public:
     static constexpr int DefaultRequestTimeoutMs = 30000;
+    static constexpr int DefaultDownloadStallTimeoutMs = 60000;
+    static constexpr qint64 DefaultAnswerLimitBytes = 32 * 1024 * 1024;
 
     explicit HttpManager(QObject *parent = nullptr);
     ~HttpManager() override;
@@ -33,6 +35,15 @@ public:
     // API exchanges that see no bytes move for this long end with a time-out.
     void setRequestTimeout(int milliseconds);
     int requestTimeout() const;
+
+    // Downloads that receive no byte for this long end as stalled; one that still moves,
+    // however slowly, goes on.
+    void setDownloadStallTimeout(int milliseconds);
+    int downloadStallTimeout() const;
+
+    // API answers (not downloads) larger than this end as a failure, the connection closed.
+    void setAnswerLimit(qint64 bytes);
+    qint64 answerLimit() const;
 
 public slots:
     void request(HttpRequest *request);

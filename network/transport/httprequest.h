@@ -20,6 +20,7 @@ public:
     static constexpr int IncompleteDownload = 497; // not the announced number of bytes
     static constexpr int NotTheFile = 498;         // an error document or no success status
     static constexpr int DownloadStalled = 496;    // no byte of the body for the stall limit
+    static constexpr int AnswerTooLarge = 495;     // an API answer past the transport's size limit
     static constexpr int AuthenticationFailed = 204;
 
     HttpRequest(const QString &host, int port, const QString &path, const QByteArray &body = QByteArray(),

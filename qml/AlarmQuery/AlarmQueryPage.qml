@@ -137,8 +137,11 @@ Item {
     // Another alarm of the same channel and second downloads into the same file: only
     // the row that started the running download may stop it.
     function stopDownload(channelName, channelId, alarmTime, owner) {
-        if (downloads.owns(downloadKey(channelName, channelId, alarmTime), owner))
-            networkManager.stopDownloadAlarmRecord(channelName, channelId, alarmTime);
+        const key = downloadKey(channelName, channelId, alarmTime);
+        if (!downloads.owns(key, owner))
+            return;
+        downloads.stopping(key);
+        networkManager.stopDownloadAlarmRecord(channelName, channelId, alarmTime);
     }
 
     function recordAddress(path) {

@@ -29,9 +29,10 @@ MouseArea {
     }
 
     hoverEnabled: true
-    // A row made again while its download runs shows that download's popup again.
+    // A row made again while its download runs, or with its failure unread, shows that
+    // download's popup again.
     Component.onCompleted: {
-        if (page.downloads.owns(downloadKey, downloadOwner))
+        if (page.downloads.owns(downloadKey, downloadOwner) || page.downloads.failure(downloadKey, downloadOwner) !== "")
             downloadPopup.open();
     }
     onEntered: hovered = true
@@ -160,7 +161,10 @@ MouseArea {
                         // Another row's download of the same file is not this popup's.
                         progress: rootItem.page.downloads.owns(rootItem.downloadKey, rootItem.downloadOwner)
                                   ? rootItem.page.downloads.progress(rootItem.downloadKey) : 0
-                        message: rootItem.downloadRefused ? "录像正在下载" : ""
+                        message: rootItem.downloadRefused ? "录像正在下载"
+                                                          : rootItem.page.downloads.failure(rootItem.downloadKey,
+                                                                                            rootItem.downloadOwner)
+                        onDismissed: rootItem.page.downloads.dismiss(rootItem.downloadKey, rootItem.downloadOwner)
                         onStopRequested: rootItem.page.stopDownload(rootItem.model.ChannelName, rootItem.model.ChannelID,
                                                                     rootItem.model.AlarmTime, rootItem.downloadOwner)
 

@@ -195,6 +195,7 @@ Item {
         const key = downloadKey(cloud, record);
         if (!downloads.owns(key, key))
             return;
+        downloads.stopping(key);
         if (cloud)
             networkManager.stopDownloadRecord(record.name, record.channelID, record.startAt);
         else

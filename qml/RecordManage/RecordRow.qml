@@ -33,9 +33,10 @@ MouseArea {
     }
 
     hoverEnabled: true
-    // A row made again while its download runs shows that download's popup again.
+    // A row made again while its download runs, or with its failure unread, shows that
+    // download's popup again.
     Component.onCompleted: {
-        if (view.downloads.owns(downloadKey, downloadKey))
+        if (view.downloads.owns(downloadKey, downloadKey) || view.downloads.failure(downloadKey, downloadKey) !== "")
             downloadPopup.open();
     }
     onEntered: hovered = true
@@ -214,8 +215,10 @@ MouseArea {
                     textColor: rootItem.view.textColor
                     progress: rootItem.view.downloads.owns(rootItem.downloadKey, rootItem.downloadKey)
                               ? rootItem.view.downloads.progress(rootItem.downloadKey) : 0
-                    message: rootItem.downloadRefused ? "录像正在下载" : ""
+                    message: rootItem.downloadRefused ? "录像正在下载"
+                                                      : rootItem.view.downloads.failure(rootItem.downloadKey, rootItem.downloadKey)
                     onStopRequested: rootItem.view.stopDownload(rootItem.record)
+                    onDismissed: rootItem.view.downloads.dismiss(rootItem.downloadKey, rootItem.downloadKey)
 
                     Connections {
                         target: rootItem.view.downloads

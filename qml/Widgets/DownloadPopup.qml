@@ -3,8 +3,9 @@ import QtQuick.Controls as QQC
 import QtQuick.Layouts
 
 // The progress of one record download with its stop button. Only the operator closes it
-// (or a successful end); closing stops the download as the button does. `message` says
-// what became of a start that did not begin a download (one already running).
+// (or a successful end); closing stops the download as the button does, and dismisses
+// what `message` says: why a start did not begin a download (one already running) or
+// why the download failed.
 MovablePopup {
     id: downloadPopup
 
@@ -14,11 +15,27 @@ MovablePopup {
     readonly property color buttonColor: styleManager.style.color("Login-LoginButton-Normal")
 
     signal stopRequested()
+    // Closed by the operator (or by the success): the message is read.
+    signal dismissed()
+
+    // What the open popup tells the operator reaches the log as well: a failure stays
+    // traceable after the popup is closed.
+    readonly property string shownMessage: visible ? message : ""
+    onShownMessageChanged: {
+        if (shownMessage !== "")
+            console.info("download popup:", title, "|", shownMessage);
+    }
 
     width: 400 * styleManager.scaleRatio
+    // Taller by the message's lines past the first: a failure with its folder takes two,
+    // a long folder more.
     height: 180 * styleManager.scaleRatio
+            + Math.max(0, messageText.lineCount - 1) * messageText.contentHeight / Math.max(1, messageText.lineCount)
     closePolicy: QQC.Popup.NoAutoClose
-    onClosed: stopDownloadButton.clicked()
+    onClosed: {
+        stopDownloadButton.clicked();
+        dismissed();
+    }
 
     contentItem: Item {
         RowLayout {
@@ -47,10 +64,14 @@ MovablePopup {
         }
 
         Text {
+            id: messageText
             objectName: "downloadMessage"
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
             anchors.top: parent.top
             anchors.topMargin: 60 * styleManager.scaleRatio
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAnywhere
             text: downloadPopup.message
             color: downloadPopup.textColor
             font.family: "微软雅黑"

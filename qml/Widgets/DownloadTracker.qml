@@ -9,7 +9,9 @@ import QtQuick
 QtObject {
     id: tracker
 
-    // key -> { progress (0..1), running, attempt, owner }
+    // key -> { progress (0..1), running, attempt, owner, failure }: `failure` is why the
+    // owner's last download of the key failed, shown until the owner dismisses it or
+    // downloads again.
     property var __states: ({})
     // Bumped on every change, so that bindings over progress(), isRunning() and owns()
     // follow.
@@ -36,6 +38,27 @@ QtObject {
         revision;
         const state = __states[key];
         return state ? state.running && state.owner === owner : false;
+    }
+
+    // Why the last download of `key` that `owner` asked for failed; "" while none failed,
+    // after a stop by the operator, and once dismissed.
+    function failure(key, owner) {
+        revision;
+        const state = __states[key];
+        return state && !state.running && state.owner === owner && state.failure ? state.failure : "";
+    }
+
+    function dismiss(key, owner) {
+        const state = __states[key];
+        if (state && !state.running && state.owner === owner && state.failure)
+            __set(key, Object.assign({}, state, { failure: "" }));
+    }
+
+    // The operator stops the running download of `key`: its end is no failure to tell.
+    function stopping(key) {
+        const state = __states[key];
+        if (state && state.running)
+            state.stopped = true;
     }
 
     // A total of 0 or less means the length is not announced: nothing to measure by.
@@ -76,11 +99,12 @@ QtObject {
             if (attempt.within) {
                 const running = state && state.running;
                 attempt.refused = !success && (running || errorString === "录像正在下载");
-                tracker.__set(key, running
-                              ? { progress: 0, running: true, attempt: state.attempt, owner: state.owner }
-                              : { progress: 0, running: false, attempt: attempt, owner: owner });
+                tracker.__set(key, running ? Object.assign({}, state, { progress: 0 })
+                                           : { progress: 0, running: false, attempt: attempt, owner: owner,
+                                               failure: attempt.refused || success ? "" : errorString });
             } else if (state && state.attempt === attempt) {
-                tracker.__set(key, { progress: 0, running: false, attempt: attempt, owner: owner });
+                tracker.__set(key, { progress: 0, running: false, attempt: attempt, owner: owner,
+                                     failure: success || state.stopped ? "" : errorString });
             } else {
                 return;
             }

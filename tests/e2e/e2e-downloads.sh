@@ -4,12 +4,15 @@
 #   e2e_note_opened             before the client starts: a stand-in for the desktop's
 #                               opener (xdg-open, which Qt.openUrlExternally runs) that notes
 #                               each address it is given; e2e_opened_count says how many
-#   e2e_download_faults REPEAT BREAK_OFFS
+#   e2e_download_faults REPEAT BREAK_OFFS [stall]
 #                               a repeated download that does not bring the record, each
 #                               run and judged by the script's function REPEAT (WHAT FAULT
-#                               [SCREENSHOT]): broken off half-way BREAK_OFFS times (or
-#                               E2E_BREAK_OFFS), answered by an error document with status
-#                               200 once (or E2E_JSON_ERRORS)
+#                               [SCREENSHOT]), then its popup seen saying why: broken off
+#                               half-way BREAK_OFFS times (or E2E_BREAK_OFFS), answered by an
+#                               error document with status 200 once (or E2E_JSON_ERRORS), by
+#                               an empty 200 typed as video, a 204, a JSON error typed as
+#                               video, a chunked body broken off; with "stall", a body that
+#                               stops coming (the client gives up after 60 s)
 
 e2e_note_opened() {
   mkdir -p "$E2E_DIR/opener"
@@ -23,14 +26,45 @@ e2e_opened_count() {
   wc -l <"$E2E_DIR/opened"
 }
 
+# The lines the download popups showed so far, each "download popup: TITLE | TEXT".
+e2e_popup_lines() {
+  grep -c 'download popup: .* | ' "$E2E_DIR/client.log" || true
+}
+
+# REPEAT's round of a fault, then the popup that says why (TEXT_RE, grep -E) in a line after
+# the BEFORE ones.
+e2e_download_fault() { # REPEAT WHAT FAULT TEXT_RE [SCREENSHOT]
+  local before text=$4
+  before=$(e2e_popup_lines)
+  "$1" "$2" "$3" ${5:+"$5"}
+  said() { grep 'download popup: .* | ' "$E2E_DIR/client.log" | tail -n +$((before + 1)) | grep -Eq "\| ($text)\$"; }
+  e2e_until "the popup of the download $2 to say why ($text)" said
+}
+
+E2E_INCOMPLETE='下载不完整\.|下载失败：与服务器的连接已中断\.'
+E2E_NOT_THE_FILE='服务器返回的不是文件\.'
+E2E_NO_FILE='服务器未返回文件\.|服务器返回的不是文件\.'
+
 e2e_download_faults() {
   local repeat=$1 i
-  "$repeat" "broken off" '"closeMidBody": true' broken-off
+  e2e_download_fault "$repeat" "broken off" '"closeMidBody": true' "$E2E_INCOMPLETE" broken-off
   for ((i = 2; i <= ${E2E_BREAK_OFFS:-$2}; i++)); do
-    "$repeat" "broken off ($i)" '"closeMidBody": true'
+    e2e_download_fault "$repeat" "broken off ($i)" '"closeMidBody": true' "$E2E_INCOMPLETE"
   done
+  local json='"body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"'
   for ((i = 1; i <= ${E2E_JSON_ERRORS:-1}; i++)); do
-    "$repeat" "answered by a JSON error ($i)" \
-      '"status": 200, "contentType": "application/json", "body": "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}"' json-error
+    e2e_download_fault "$repeat" "answered by a JSON error ($i)" \
+      "\"status\": 200, \"contentType\": \"application/json\", $json" "$E2E_NOT_THE_FILE" json-error
   done
+  e2e_download_fault "$repeat" "answered by an empty video" '"status": 200, "contentType": "video/mp4", "body": ""' \
+    "$E2E_NO_FILE" empty-video
+  e2e_download_fault "$repeat" "answered by a 204" '"status": 204, "body": ""' "$E2E_NO_FILE"
+  e2e_download_fault "$repeat" "answered by a JSON error typed as video" \
+    "\"status\": 200, \"contentType\": \"video/mp4\", $json" "$E2E_NOT_THE_FILE"
+  e2e_download_fault "$repeat" "broken off before its last chunk" '"chunkedCut": true' "$E2E_INCOMPLETE" chunked-cut
+  if [ "${3:-}" = stall ]; then
+    # The client waits 60 s for the next byte; the round waits for its end beyond that.
+    E2E_PATIENCE=$((E2E_PATIENCE + 90)) e2e_download_fault "$repeat" "that stalls" '"stallAfterBytes": 65536' \
+      '下载失败：服务器60秒未发来数据\.' stalled
+  fi
 }

@@ -23,6 +23,8 @@
 #                               match PATTERN (grep -E over "METHOD PATH?QUERY")
 #   e2e_wait_exit               waits for the client to end ($E2E_EXIT_CODE)
 #   e2e_expect_clean_log        no QML errors in the client's output
+#   e2e_own_mounts "$@"; e2e_user_install
+#                               the client as root installed it for an ordinary user ($E2E_FILES)
 #
 # Every wait gives up after $E2E_PATIENCE seconds (30) with a message naming the step.
 set -euo pipefail
@@ -102,6 +104,33 @@ e2e_until() {
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "waited ${E2E_PATIENCE} s for $what"
     sleep 0.2
   done
+}
+
+e2e_own_mounts() {
+  if [ -z "${E2E_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+    E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+  fi
+}
+
+# After the server started, before the client: a read-only bind mount over the program
+# folder, in the run's own mount namespace (e2e_own_mounts, first in the script, as root),
+# stands for a root-owned installation. The client's own files ($E2E_FILES) then land in the
+# user's data folder (under XDG_DATA_HOME, the run's own); so do they where the run's user
+# cannot write the program folder; elsewhere, beside the executable.
+e2e_user_install() {
+  export XDG_DATA_HOME="$E2E_DIR/userdata"
+  E2E_FILES="$XDG_DATA_HOME/ZelkaVSS_Client"
+  if [ -n "${E2E_OWN_MOUNTS:-}" ]; then
+    { mount --bind "$E2E_BIN" "$E2E_BIN" && mount -o remount,bind,ro "$E2E_BIN"; } ||
+      e2e_fail "the program folder $E2E_BIN could not be made read-only"
+    ! touch "$E2E_BIN/.writable" 2>/dev/null || e2e_fail "the program folder $E2E_BIN is still writable"
+    e2e_note "the program folder is read-only: the files go to $E2E_FILES"
+  elif [ ! -w "$E2E_BIN" ]; then
+    e2e_note "the program folder is not the user's to write: the files go to $E2E_FILES"
+  else
+    E2E_FILES=$E2E_BIN
+    e2e_note "no mount namespace of the run's own: the files go beside the executable"
+  fi
 }
 
 e2e_init() {

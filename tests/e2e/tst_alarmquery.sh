@@ -2,10 +2,13 @@
 # The alarm page as an operator meets it: the seeded alarms with their H.264 and H.265
 # thumbnails, paging, a filter, a search, the snapshot preview on hover, an alarm record
 # played in its window, and a download into the record folder, which repeats that do not
-# bring the record leave as it is.
+# bring the record leave as it is, each saying why in its popup.
+# The client runs as installed by root for an ordinary user (e2e_user_install), with no
+# record path set: its downloads land in the user's data folder.
 # Usage (under an X server): tst_alarmquery.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
 . "$(dirname "$0")/e2e-downloads.sh"
+e2e_own_mounts "$@"
 
 # Points of the main window at scale 1 (1688 x 950): the alarm page's filter bar, table
 # and paging bar lie right of the menu.
@@ -24,9 +27,19 @@ POPUP_CLOSE_X=1028 POPUP_CLOSE_Y=401 POPUP_AREA="644 385 400 180"
 ALARM_LIST='^GET /api/v1/alarmlist\?'
 
 e2e_init "$1"
-RECORDS="$E2E_DIR/records"
 e2e_note_opened
-e2e_start_logged_in --config "Username=admin"$'\n'"RecordPath=$RECORDS"$'\n' --no-rtsp
+e2e_start_server --no-rtsp
+e2e_user_install
+RECORDS=$E2E_FILES
+config="Username=admin"$'\n'
+# Where the program folder is the run's to write, the downloads go to a folder of the run's own.
+if [ "$E2E_FILES" = "$E2E_BIN" ]; then
+  RECORDS="$E2E_DIR/records"
+  config+="RecordPath=$RECORDS"$'\n'
+fi
+e2e_write_config "$config"
+e2e_start_client
+e2e_log_in
 e2e_wait_log '^GET /api/v1/getuserinfo'
 
 e2e_open_page $MENU_ALARM
@@ -106,8 +119,9 @@ sleep 1
 e2e_screenshot_drawn downloaded
 [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the finished download opened $(cat "$E2E_DIR/opened")"
 
-# The record again, broken off half-way and as an error document with status 200: each
-# repeat fails, opens no folder, keeps its popup and leaves the complete copy alone.
+# The record again, broken off half-way and as answers that are not the record: each
+# repeat fails, opens no folder, keeps its popup, which says why, and leaves the complete
+# copy alone.
 repeat_fails() { # WHAT FAULT [SCREENSHOT]
   local failures
   failures=$(grep -c '^downAlarmRecord error' "$E2E_DIR/client.log" || true)

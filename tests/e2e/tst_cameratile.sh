@@ -8,16 +8,11 @@
 # camera; a double-click puts the tile back, and a second channel replaces the first on
 # the server.
 # The client runs as installed by root for an ordinary user, in a program folder it
-# cannot write: a read-only bind mount over its private copy, in a mount namespace of this
-# run's own, stands for that where the run may mount (as root). Its recordings and
-# snapshots then land in the user's data folder (under XDG_DATA_HOME, one of the run's
-# own); so do they where the run's user cannot write the program folder (root installed
-# it); elsewhere, beside the executable.
+# cannot write (e2e_user_install): its recordings and snapshots land in the user's data
+# folder.
 # Usage (under an X server): tst_cameratile.sh BIN_DIR
-if [ -z "${E2E_OWN_MOUNTS:-}" ] && [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
-  E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
-fi
 . "$(dirname "$0")/e2e-driver.sh"
+e2e_own_mounts "$@"
 
 # Points of the main window at scale 1 (1688 x 950). The wall's first tile: 411..843 x
 # 96..354; maximised it covers the wall, 411..1280 x 96..617.
@@ -52,23 +47,10 @@ printf '#!/bin/sh\necho "$1" >> "%s/opened.txt"\n' "$E2E_DIR" > "$E2E_DIR/opener
 chmod +x "$E2E_DIR/opener/xdg-open"
 export PATH="$E2E_DIR/opener:$PATH"
 e2e_seed_data "$E2E_OUTPUT/still.json" 'channel(101)["_Stream"] = "h264-still"; channel(102)["_Stream"] = "h265-still"'
-export XDG_DATA_HOME="$E2E_DIR/userdata"
 e2e_start_server --data "$E2E_OUTPUT/still.json"
 e2e_write_config 'Username=admin\n'
-if [ -n "${E2E_OWN_MOUNTS:-}" ]; then
-  { mount --bind "$E2E_BIN" "$E2E_BIN" && mount -o remount,bind,ro "$E2E_BIN"; } ||
-    e2e_fail "the program folder $E2E_BIN could not be made read-only"
-  ! touch "$E2E_BIN/.writable" 2>/dev/null || e2e_fail "the program folder $E2E_BIN is still writable"
-  FILES="$XDG_DATA_HOME/ZelkaVSS_Client"
-  e2e_note "the program folder is read-only: the files go to $FILES"
-elif [ ! -w "$E2E_BIN" ]; then
-  # Run by hand as an ordinary user on a folder that root installed.
-  FILES="$XDG_DATA_HOME/ZelkaVSS_Client"
-  e2e_note "the program folder is not the user's to write: the files go to $FILES"
-else
-  FILES=$E2E_BIN
-  e2e_note "no mount namespace of the run's own: the files go beside the executable"
-fi
+e2e_user_install
+FILES=$E2E_FILES
 e2e_start_client
 e2e_log_in
 e2e_wait_log '^GET /api/v1/channels\?.*subset=34020000001310000103'

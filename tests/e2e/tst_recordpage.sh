@@ -95,8 +95,9 @@ e2e_screenshot downloaded
 [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the finished download opened $(cat "$E2E_DIR/opened")"
 
 # The same record again, broken off half-way (Qt ends about half of these without an
-# error when the answer is there at once) and as an error document with status 200: each
-# repeat fails, opens no folder, keeps its popup and leaves the complete copy alone.
+# error when the answer is there at once), as answers that are not the record, and once
+# stalled: each repeat fails, opens no folder, keeps its popup, which says why, and leaves
+# the complete copy alone.
 complete=$(ls "$RECORDS")
 cp "$RECORDS/$complete" "$E2E_DIR/complete.mp4"
 # Off the button first: xdotool's synchronous move to where the pointer already is waits 15 s.
@@ -118,7 +119,7 @@ repeat_fails() { # WHAT FAULT [SCREENSHOT]
   [ -z "${3:-}" ] || e2e_expect_stays_shown downloaded "$3" "the popup of the download $1, open after it failed" $POPUP_AREA
   e2e_click $POPUP_CLOSE
 }
-e2e_download_faults repeat_fails 6
+e2e_download_faults repeat_fails 6 stall
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
 # The device tab asks for the same day again with its type; the view switch shows the

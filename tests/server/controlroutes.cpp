@@ -79,6 +79,10 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.slowChunkDelayMs = json.value(QLatin1String("slowChunkDelayMs")).toInt();
     fault.slowWithLength = json.value(QLatin1String("slowWithLength")).toBool();
     fault.closeMidBody = json.value(QLatin1String("closeMidBody")).toBool();
+    fault.chunkedCut = json.value(QLatin1String("chunkedCut")).toBool();
+    fault.closeDelimitedCut = json.value(QLatin1String("closeDelimitedCut")).toBool();
+    fault.stallAfterBytes = json.value(QLatin1String("stallAfterBytes")).toInt();
+    fault.endless = json.value(QLatin1String("endless")).toBool();
     fault.remainingHits = json.value(QLatin1String("remainingHits")).toInt(-1);
     return fault;
 }

@@ -12,6 +12,27 @@ namespace {
 constexpr int kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kMaxBodyBytes = 256 * 1024 * 1024;
 constexpr int kSlowChunkBytes = 16;
+constexpr int kCutChunkBytes = 16 * 1024;
+constexpr int kEndlessChunkBytes = 64 * 1024;
+
+QByteArray chunkOf(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// One chunk of the endless JSON body: array entries, so the text stays JSON as far as it goes.
+const QByteArray &endlessChunk()
+{
+    static const QByteArray chunk = [] {
+        const QByteArray entry = "{\"id\":1},";
+        QByteArray data;
+        while (data.size() + entry.size() <= kEndlessChunkBytes)
+            data += entry;
+        data += QByteArray(kEndlessChunkBytes - data.size(), ' ');
+        return chunkOf(data);
+    }();
+    return chunk;
+}
 
 int headerEnd(const QByteArray &data)
 {
@@ -233,8 +254,14 @@ void HttpConnection::respond(const HttpResponse &response)
             return;
         if (response.delivery == HttpResponse::Delivery::SlowChunks)
             writeSlowChunks(response);
-        else if (response.delivery == HttpResponse::Delivery::CloseMidBody)
+        else if (response.delivery == HttpResponse::Delivery::CloseMidBody
+                 || response.delivery == HttpResponse::Delivery::ChunkedCut
+                 || response.delivery == HttpResponse::Delivery::CloseDelimitedCut)
             writeHalfAndClose(response);
+        else if (response.delivery == HttpResponse::Delivery::Stall)
+            writeStall(response);
+        else if (response.delivery == HttpResponse::Delivery::Endless)
+            startEndless(response);
         else
             writeNow(response);
     };
@@ -303,13 +330,50 @@ void HttpConnection::writeSlowChunks(const HttpResponse &response)
     m_chunkTimer->start();
 }
 
+// Half the body under the framing the delivery names, then the close: with the length
+// announced, delimited by the close alone (both say "Connection: close"), or in chunks
+// without the last one on a connection that said it would stay (a server that died).
 void HttpConnection::writeHalfAndClose(const HttpResponse &response)
 {
+    const QByteArray half = response.body.left(response.body.size() / 2);
+    if (response.delivery == HttpResponse::Delivery::ChunkedCut) {
+        writeHead(response, true, -1);
+        for (qsizetype at = 0; at < half.size(); at += kCutChunkBytes)
+            m_socket->write(chunkOf(half.mid(at, kCutChunkBytes)));
+    } else {
+        m_keepAlive = false;
+        writeHead(response, false, response.delivery == HttpResponse::Delivery::CloseMidBody ? response.body.size() : -1);
+        m_socket->write(half);
+    }
     m_keepAlive = false;
-    writeHead(response, false, response.body.size());
-    m_socket->write(response.body.left(response.body.size() / 2));
     m_state = State::Done;
     m_socket->disconnectFromHost();
+}
+
+// The state stays Answering: the socket stays open, silent, until the client closes it.
+void HttpConnection::writeStall(const HttpResponse &response)
+{
+    writeHead(response, false, response.body.size());
+    m_socket->write(response.body.left(response.stallAfterBytes));
+}
+
+void HttpConnection::startEndless(const HttpResponse &response)
+{
+    m_keepAlive = false;
+    m_state = State::Streaming;
+    writeHead(response, true, -1);
+    m_socket->write(chunkOf(response.body));
+    // Written as the socket drains: the next chunks go once the kernel took the ones before.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::topUpEndless);
+    topUpEndless();
+}
+
+void HttpConnection::topUpEndless()
+{
+    if (!m_socket || m_state != State::Streaming)
+        return;
+    while (m_socket->bytesToWrite() < 2 * endlessChunk().size())
+        m_socket->write(endlessChunk());
 }
 
 void HttpConnection::startStream(const HttpResponse &response)

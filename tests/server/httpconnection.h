@@ -36,6 +36,7 @@ signals:
     void closed(HttpConnection *connection);
 
 private:
+    // Streaming: a live stream or an endless body goes out; requests wait unread.
     enum class State { Headers, Body, ChunkedBody, Answering, Streaming, Done };
 
     void onReadyRead();
@@ -49,6 +50,9 @@ private:
     void writeNow(const HttpResponse &response);
     void writeSlowChunks(const HttpResponse &response);
     void writeHalfAndClose(const HttpResponse &response);
+    void writeStall(const HttpResponse &response);
+    void startEndless(const HttpResponse &response);
+    void topUpEndless();
     void startStream(const HttpResponse &response);
     QByteArray statusAndHeaders(const HttpResponse &response, bool chunked, qint64 length) const;
     void writeHead(const HttpResponse &response, bool chunked, qint64 length);

@@ -9,7 +9,17 @@
 // One answer of the test server, with the way it is to be delivered.
 struct HttpResponse
 {
-    enum class Delivery { Whole, Never, SlowChunks, CloseMidBody, LiveStream };
+    enum class Delivery {
+        Whole,
+        Never,
+        SlowChunks,
+        CloseMidBody,      // the length announced, half the body, closed
+        ChunkedCut,        // chunked, half the body, closed before the last chunk
+        CloseDelimitedCut, // no length, no chunking: half the body, closed
+        Stall,             // the length announced, stallAfterBytes of the body, then silence
+        Endless,           // chunked: the body, then 64 KB chunks for as long as the client reads
+        LiveStream
+    };
 
     int status = 200;
     QByteArray contentType;
@@ -19,6 +29,7 @@ struct HttpResponse
     int delayMs = 0;
     int chunkDelayMs = 0;
     bool slowWithLength = false; // SlowChunks: announce the length, send plain pieces
+    int stallAfterBytes = 0;    // Delivery::Stall
     bool headOnly = false;      // HEAD: headers with the body's length, no body
     QByteArray liveStreamName;  // Delivery::LiveStream: which endless stream to attach
 

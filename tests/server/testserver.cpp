@@ -150,7 +150,7 @@ void TestServerPrivate::onRequest(HttpConnection *connection, const TestServerRe
     routed.path = collapsedSlashes(request.path);
     TestServerFault fault;
     if (takeFault(routed.path, &fault)) {
-        connection->respond(faultResponse(fault, fault.status == 0 && !fault.nonJson200 ? route(routed) : HttpResponse()));
+        connection->respond(faultResponse(fault, fault.status == 0 && !fault.nonJson200 && !fault.endless ? route(routed) : HttpResponse()));
         return;
     }
     connection->respond(route(routed));
@@ -208,13 +208,25 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response = HttpResponse::bytes(fault.body.isEmpty() ? QByteArray("<html><body>not json</body></html>") : fault.body,
                                        fault.contentType.isEmpty() ? QByteArray("text/html") : fault.contentType);
     }
+    if (fault.endless)
+        response = HttpResponse::bytes("{\"data\":[", "application/json; charset=utf-8");
     if (fault.noContentType)
         response.contentType.clear();
     response.delayMs = fault.delayMs;
     if (fault.neverAnswer)
         response.delivery = HttpResponse::Delivery::Never;
+    else if (fault.endless)
+        response.delivery = HttpResponse::Delivery::Endless;
     else if (fault.closeMidBody)
         response.delivery = HttpResponse::Delivery::CloseMidBody;
+    else if (fault.chunkedCut)
+        response.delivery = HttpResponse::Delivery::ChunkedCut;
+    else if (fault.closeDelimitedCut)
+        response.delivery = HttpResponse::Delivery::CloseDelimitedCut;
+    else if (fault.stallAfterBytes > 0) {
+        response.delivery = HttpResponse::Delivery::Stall;
+        response.stallAfterBytes = fault.stallAfterBytes;
+    }
     else if (fault.slowChunkDelayMs > 0) {
         response.delivery = HttpResponse::Delivery::SlowChunks;
         response.chunkDelayMs = fault.slowChunkDelayMs;

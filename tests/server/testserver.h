@@ -37,6 +37,10 @@ struct TestServerFault
     int slowChunkDelayMs = 0;   // chunked body, one small chunk per delay
     bool slowWithLength = false; // with slowChunkDelayMs: Content-Length announced, plain pieces
     bool closeMidBody = false;  // announce Content-Length, send half, close
+    bool chunkedCut = false;    // chunked body, close after half, before the last chunk
+    bool closeDelimitedCut = false; // no length, no chunking (Connection: close): half, close
+    int stallAfterBytes = 0;    // announce Content-Length, send this many bytes, then silence
+    bool endless = false;       // a chunked JSON body ({"data":[...) that never ends
     int remainingHits = -1;     // -1 = forever; n = only the next n requests
 };
 

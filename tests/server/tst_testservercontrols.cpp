@@ -20,6 +20,16 @@ class TestServerControls : public QObject, protected TestServerClient
 {
     Q_OBJECT
 
+    struct RawAnswer
+    {
+        std::unique_ptr<QTcpSocket> socket;
+        QHash<QByteArray, QByteArray> head; // lower-case names
+        QByteArray body;                    // as sent, chunk lines included
+        bool closed = false;
+    };
+    // A GET on a raw socket, read until the server closes it or `bodyBytes` (> 0) came.
+    RawAnswer rawAnswer(const QString &path, qint64 bodyBytes);
+
 private slots:
     void initTestCase();
     void cleanup();
@@ -30,6 +40,35 @@ private slots:
     void loadDataReplacesTheSeed();
     void executableServesAndObeysControlRoutes();
 };
+
+TestServerControls::RawAnswer TestServerControls::rawAnswer(const QString &path, qint64 bodyBytes)
+{
+    RawAnswer answer;
+    answer.socket = std::make_unique<QTcpSocket>();
+    QTcpSocket &socket = *answer.socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_server.httpPort());
+    if (!socket.waitForConnected(kEventWaitMs))
+        return answer;
+    socket.write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray received;
+    qsizetype headEnd = -1;
+    const auto done = [&] {
+        received += socket.readAll();
+        headEnd = received.indexOf("\r\n\r\n");
+        answer.closed = socket.state() == QAbstractSocket::UnconnectedState;
+        return answer.closed || (bodyBytes > 0 && headEnd > 0 && received.size() - headEnd - 4 >= bodyBytes);
+    };
+    (void)QTest::qWaitFor(done, kEventWaitMs);
+    if (headEnd < 0)
+        return answer;
+    for (const QByteArray &line : received.left(headEnd).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            answer.head.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    answer.body = received.mid(headEnd + 4);
+    return answer;
+}
 
 // Nothing here plays a stream: without RTSP no live encoder runs beside the other tests'.
 void TestServerControls::initTestCase()
@@ -101,31 +140,58 @@ void TestServerControls::faultsDoWhatTheySay()
     QCOMPARE(measured.headers.value("content-length"), QByteArray::number(measured.body.size()));
     QVERIFY(!measured.headers.contains("transfer-encoding"));
 
-    TestServerFault cut;
-    cut.closeMidBody = true;
-    m_server.setFault(QStringLiteral("/download/alarm/1.mp4"), cut);
     // Read on a raw socket: Qt's HTTP client may send the request again when the
     // connection closes before it has read a byte, and answer that try instead.
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_server.httpPort());
-    QVERIFY(socket.waitForConnected(kEventWaitMs));
-    socket.write("GET /download/alarm/1.mp4 HTTP/1.1\r\nHost: x\r\n\r\n");
-    QByteArray received;
-    const auto closed = [&socket, &received] {
-        received += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(closed(), kEventWaitMs);
-    received += socket.readAll();
-    const qsizetype headEnd = received.indexOf("\r\n\r\n");
-    QVERIFY(headEnd > 0);
-    const QByteArray head = received.left(headEnd).toLower();
-    const qsizetype lengthAt = head.indexOf("content-length:");
-    QVERIFY(lengthAt > 0);
-    const qint64 announced = head.mid(lengthAt + 15).split('\r').first().trimmed().toLongLong();
-    const qint64 bodyReceived = received.size() - headEnd - 4;
-    QVERIFY2(bodyReceived > 0 && bodyReceived < announced,
-             qPrintable(QStringLiteral("%1 of %2 bytes").arg(bodyReceived).arg(announced)));
+    const QString clip = QStringLiteral("/download/alarm/1.mp4");
+    const qint64 clipSize = get(clip, false).body.size();
+    QVERIFY(clipSize > 100000);
+    TestServerFault cut;
+    cut.closeMidBody = true;
+    m_server.setFault(clip, cut);
+    RawAnswer answer = rawAnswer(clip, 0);
+    QVERIFY(answer.closed);
+    QCOMPARE(answer.head.value("content-length").toLongLong(), clipSize);
+    QVERIFY2(answer.body.size() > 0 && answer.body.size() < clipSize, qPrintable(QString::number(answer.body.size())));
+
+    // Broken off in chunks, before the last one; and with neither length nor chunks.
+    cut = TestServerFault();
+    cut.chunkedCut = true;
+    m_server.setFault(clip, cut);
+    answer = rawAnswer(clip, 0);
+    QVERIFY(answer.closed);
+    QCOMPARE(answer.head.value("transfer-encoding"), QByteArray("chunked"));
+    QVERIFY(answer.body.size() > clipSize / 3 && answer.body.size() < clipSize);
+    QVERIFY(!answer.body.endsWith("0\r\n\r\n"));
+    cut = TestServerFault();
+    cut.closeDelimitedCut = true;
+    m_server.setFault(clip, cut);
+    answer = rawAnswer(clip, 0);
+    QVERIFY(answer.closed);
+    QVERIFY(!answer.head.contains("content-length") && !answer.head.contains("transfer-encoding"));
+    QCOMPARE(answer.head.value("connection"), QByteArray("close"));
+    QCOMPARE(answer.body.size(), clipSize / 2);
+
+    // A stall: the length announced, the first bytes, then an open and silent socket.
+    cut = TestServerFault();
+    cut.stallAfterBytes = 1000;
+    m_server.setFault(clip, cut);
+    answer = rawAnswer(clip, 1000);
+    QCOMPARE(answer.body.size(), 1000);
+    QCOMPARE(answer.head.value("content-length").toLongLong(), clipSize);
+    QTest::qWait(200);
+    QCOMPARE(answer.socket->bytesAvailable(), 0);
+    QCOMPARE(answer.socket->state(), QAbstractSocket::ConnectedState);
+
+    // An endless JSON body: as much as is read, and more.
+    cut = TestServerFault();
+    cut.endless = true;
+    m_server.setFault(QStringLiteral("/api/v1/state/top"), cut);
+    answer = rawAnswer(QStringLiteral("/api/v1/state/top"), 4 * 1024 * 1024);
+    QVERIFY(!answer.closed);
+    QVERIFY(answer.head.value("content-type").startsWith("application/json"));
+    QCOMPARE(answer.head.value("transfer-encoding"), QByteArray("chunked"));
+    QVERIFY(answer.body.mid(answer.body.indexOf("\r\n") + 2).startsWith("{\"data\":["));
+    answer.socket->abort();
 
     m_server.clearFaults();
     QCOMPARE(get(QStringLiteral("api/v1/state/top")).status, 200);

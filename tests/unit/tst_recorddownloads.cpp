@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "apiclientfixture.h"
+#include "downloadfailure.h"
+#include "httpmanager.h"
 
 // Record, device-record and alarm-record downloads into the download folder.
 class TestRecordDownloads : public QObject
@@ -194,24 +196,26 @@ private slots:
         QVERIFY(filesUnderBase().isEmpty());
     }
 
-    // A repeat that is not the record, broken off short of its announced length or an
-    // error document answered with 200, fails and leaves the complete copy; the record and
-    // alarm kinds say no more, the device kind says what went wrong: the server's document
-    // where there is one.
+    // A repeat that is not the whole record fails and leaves the complete copy, each fault
+    // a few times: broken off short of its announced length, in chunks before the last one,
+    // or with neither (the MP4 shows it); a stall; no body, a 204; an error document under
+    // any type or none. The device kind says what went wrong: the server's document where
+    // there is one, else the transport's words.
     void repeatThatIsNotTheRecordFails_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("fault");
         for (const char *kind : {"record", "device", "alarm"}) {
-            QTest::addRow("%s, broken off", kind) << QString::fromLatin1(kind) << true;
-            QTest::addRow("%s, 200 JSON", kind) << QString::fromLatin1(kind) << false;
+            for (const char *fault : {"broken off", "chunks broken off", "close-delimited cut", "stall", "empty 200",
+                                      "204", "untyped HTML", "JSON as video", "200 JSON"})
+                QTest::addRow("%s, %s", kind, fault) << QString::fromLatin1(kind) << QString::fromLatin1(fault);
         }
     }
 
     void repeatThatIsNotTheRecordFails()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, cut);
+        QFETCH(QString, fault);
         const QString path = kind == QLatin1String("record") ? QStringLiteral("/api/v1/record/download/101/") + m_period
             : kind == QLatin1String("device")                ? QStringLiteral("/download/device/101/x.mp4")
                                                              : QStringLiteral("/download/alarm/1.mp4");
@@ -234,23 +238,49 @@ private slots:
         QVERIFY(complete.size() > 1000);
 
         const QByteArray document = R"({"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
-        TestServerFault fault;
-        fault.status = 200;
-        fault.body = cut ? complete : document;
-        fault.contentType = cut ? "video/mp4" : "application/json";
-        fault.closeMidBody = cut;
-        f.server.setFault(path, fault);
-        download();
-        QVERIFY(f.recorder->waitFor(2));
-        QCOMPARE(f.recorder->argument(1, 0).toBool(), false);
-        const QString text = kind != QLatin1String("device") ? QString()
-            : cut                                           ? QStringLiteral("下载不完整.")
-                                                            : QString::fromUtf8(document);
-        QCOMPARE(f.recorder->argument(1, 1).toString(), text);
-        QTest::qWait(50);
-        QCOMPARE(filesUnderBase(), QStringList{QStringLiteral("record/download/cam-101-") + m_period + ".mp4"});
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == complete);
+        const QByteArray html = "\r\n<html><body>404 Not Found</body></html>";
+        TestServerFault answer; // status 0: the route's own answer, delivered as the fault says
+        answer.chunkedCut = fault == QLatin1String("chunks broken off");
+        answer.closeDelimitedCut = fault == QLatin1String("close-delimited cut");
+        answer.closeMidBody = fault == QLatin1String("broken off");
+        answer.stallAfterBytes = fault == QLatin1String("stall") ? 32 * 1024 : 0;
+        QString text = DownloadFailure::connectionLost();
+        if (answer.closeDelimitedCut)
+            text = DownloadFailure::incomplete();
+        if (answer.stallAfterBytes > 0) {
+            text = DownloadFailure::stalled();
+            f.client->httpManager()->setDownloadStallTimeout(500);
+        }
+        const auto give = [&answer, &text](int status, const QByteArray &body, const QByteArray &type, const QString &says) {
+            answer.status = status;
+            answer.body = body;
+            answer.contentType = type;
+            answer.noContentType = type.isEmpty();
+            text = says;
+        };
+        if (fault == QLatin1String("empty 200"))
+            give(200, {}, "video/mp4", DownloadFailure::noFile());
+        else if (fault == QLatin1String("204"))
+            give(204, {}, "video/mp4", DownloadFailure::noFile());
+        else if (fault == QLatin1String("untyped HTML"))
+            give(200, html, {}, QString::fromUtf8(html));
+        else if (fault == QLatin1String("JSON as video"))
+            give(200, document, "video/mp4", QString::fromUtf8(document));
+        else if (fault == QLatin1String("200 JSON"))
+            give(200, document, "application/json", QString::fromUtf8(document));
+        f.server.setFault(path, answer);
+        for (int round = 0; round < 3; ++round) {
+            download();
+            QVERIFY(f.recorder->waitFor(2 + round));
+            QCOMPARE(f.recorder->argument(1 + round, 0).toBool(), false);
+            if (kind == QLatin1String("device"))
+                QCOMPARE(f.recorder->argument(1 + round, 1).toString(), text);
+            QTest::qWait(50);
+            QCOMPARE(filesUnderBase(), QStringList{QStringLiteral("record/download/cam-101-") + m_period + ".mp4"});
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == complete);
+            file.close();
+        }
     }
 
     void stopFromTheCompletionCallbackKeepsTheFile()

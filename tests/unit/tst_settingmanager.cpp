@@ -79,7 +79,7 @@ private slots:
         const char *keys[] = {"MultiSampleSize=0", "GraphicsBackend=", "Remeber=false", "AutoLogin=false", "Host=:",
                               "Username=", "Password=", "EnableDebug=false", "PtzSpeed=0", "Layout=",
                               "SnapshotPath=", "RecordPath=", "PlayerProtocol=RTSP", "PlayerProDecodeType=0",
-                              "PlayerConnectionType=0", "CarouselOnStart=false", "CarouselList=",
+                              "PlayerConnectionType=0", "CarouselOnStart=false", "CarouselList=", "CarouselOwner=",
                               "CarouselInterval=30", "[Global]", "[VideoConfig]", "[Other]"};
         for (const char *key : keys)
             QVERIFY2(ini.contains(key), key);
@@ -217,6 +217,27 @@ private slots:
         SettingManager reread(m_dir->path());
         reread.readSettings();
         QCOMPARE(reread.settings()->carouselList(), list);
+    }
+
+    // The list's owner is kept with it; a file from before that key has the stored user
+    // name as the owner, until the next write names one.
+    void carouselOwnerRoundTrip()
+    {
+        writeFile(m_dir->filePath("config.ini"), "[Global]\nUsername=admin\n[Other]\nCarouselList=101, 102\n");
+        {
+            SettingManager store(m_dir->path());
+            QSignalSpy changed(store.settings(), &Settings::carouselOwnerChanged);
+            store.readSettings();
+            QCOMPARE(store.settings()->carouselOwner(), QStringLiteral("admin"));
+            QCOMPARE(changed.count(), 1);
+            store.settings()->setUsername(QStringLiteral("admn"));
+        }
+        QVERIFY(readFile(m_dir->filePath("config.ini")).contains("CarouselOwner=admin"));
+        SettingManager reread(m_dir->path());
+        reread.readSettings();
+        QCOMPARE(reread.settings()->username(), QStringLiteral("admn"));
+        QCOMPARE(reread.settings()->carouselOwner(), QStringLiteral("admin"));
+        QCOMPARE(reread.settings()->carouselList(), (QList<int>{101, 102}));
     }
 
     void malformedNumbersReadAsZero()

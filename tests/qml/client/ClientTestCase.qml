@@ -32,6 +32,7 @@ TestCase {
         settings.password = "";
         settings.remember = false;
         settings.carouselList = [];
+        settings.carouselOwner = "";
         verify(configFile.remove(), "config.ini could not be removed");
         // The client's copy of the server configuration as the seeded data has it.
         networkManager.getOtherConfig();

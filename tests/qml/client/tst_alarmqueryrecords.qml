@@ -109,6 +109,34 @@ AlarmQueryTestCase {
         testServer.clearFaults();
     }
 
+    // A failed download of an alarm's record says why in its popup, which stays open; a new
+    // download clears it and brings the record. A folder that cannot be written fails at
+    // once, naming the folder.
+    function test_failureShown() {
+        const page = openPage(alarms(12));
+        settings.recordPath = "/proc/zelka-nowhere";
+        const refused = downloadPopup(rowAt(page, 1));
+        mouseClick(findChild(rowAt(page, 1), "downloadButton"));
+        tryCompare(refused, "opened", true, patience);
+        compare(findChild(refused, "downloadMessage").text, "下载失败：下载文件夹无法写入\n/proc/zelka-nowhere/record/download");
+        compare(testServer.requests("/download/alarm/2.mp4").length, 0);
+        mouseClick(findChild(refused, "PopupCloseButton"));
+
+        const folder = useRecordFolder();
+        testServer.setFault("/download/alarm/1.mp4", { status: 500, body: "" });
+        const popup = downloadPopup(rowAt(page, 0));
+        mouseClick(findChild(rowAt(page, 0), "downloadButton"));
+        tryVerify(() => findChild(popup, "downloadMessage").text !== "", patience, "the failure shown");
+        tryCompare(popup, "opened", true, patience);
+        wait(200);
+        verify(popup.opened, "the popup stays open");
+        testServer.clearFaults();
+        mouseClick(findChild(rowAt(page, 0), "downloadButton"));
+        tryCompare(openedUrls, "count", 1, patience);
+        compare(findChild(popup, "downloadMessage").text, "");
+        compare(testKit.fileChecksum(recordFile(folder, 1)), servedChecksum("/media/record.mp4"));
+    }
+
     // Every reply rebuilds the rows: the download runs on, the new row shows its popup
     // with the progress, and its stop button stops it.
     function test_downloadOutlivesItsRow() {

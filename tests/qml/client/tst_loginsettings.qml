@@ -140,13 +140,15 @@ ClientTestCase {
         compare(field.text, text);
     }
 
-    // The carousel list belongs to the operator who set it up: a refused login under a
-    // mistyped name keeps it (the name itself is stored before the attempt), so does the
-    // same operator's login after it; another operator let in empties it.
+    // The carousel list belongs to the operator who set it up, whose name the file keeps
+    // with it: a refused login under a mistyped name keeps it (the name itself is stored
+    // before the attempt), also across a restart, so does the same operator's login after
+    // it; another operator let in empties it.
     function test_carouselListGoesOnlyWithAnotherOperatorLetIn() {
         testServer.changeData({ "Users": [{ "UserName": "admin", "Password": "admin123" },
                                           { "UserName": "op2", "Password": "pass2" }] });
         settings.username = "admin";
+        settings.carouselOwner = "admin";
         settings.carouselList = [101, 102, 106];
         let window = openLoginWindow(3);
         replaceText(part(window, "usernameEdit"), "admn");
@@ -155,6 +157,7 @@ ClientTestCase {
         waitForLoginAnswer(window, 1);
         compare(homeWindows().length, 0, "the server refused admn");
         compare(configFile.value("Global/Username"), "admn");
+        compare(configFile.value("Other/CarouselOwner"), "admin");
         compare(settings.carouselList, [101, 102, 106], "a refused name keeps the list");
         compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
 
@@ -171,7 +174,18 @@ ClientTestCase {
         compare(configFile.value("Other/CarouselList"), ["101", "102", "106"]);
 
         tryCompare(part(window, "loginTooltip"), "visible", false, patience);
+        // As after a restart: the settings come from the file.
+        settings.username = "";
+        settings.carouselOwner = "";
+        settings.carouselList = [];
+        settingManager.readSettings();
+        settings.host = testServer.host;
+        settings.port = String(testServer.port);
+        compare(settings.username, "admni");
+        compare(settings.carouselOwner, "admin");
+        window = openLoginWindow(3);
         replaceText(part(window, "usernameEdit"), "admin");
+        replaceText(part(window, "passwordEdit"), "admin123");
         clickLogin(window);
         waitForLoginAnswer(window, 3);
         compare(homeWindows().length, 1, "the server let admin in");
@@ -188,7 +202,9 @@ ClientTestCase {
         compare(homeWindows().length, 1, "the server let op2 in");
         compare(settings.carouselList.length, 0);
         compare(settings.username, "op2");
+        compare(settings.carouselOwner, "op2");
         compare(configFile.value("Global/Username"), "op2");
+        compare(configFile.value("Other/CarouselOwner"), "op2");
         const stored = configFile.value("Other/CarouselList");
         verify(stored === undefined || stored.length === 0, "emptied in the file: " + stored);
     }

@@ -462,6 +462,37 @@ ShellTestCase {
         outwaitTransfers();
     }
 
+    // A failed download says why in its popup, which stays open (a rebuilt row shows it
+    // again) until a new download of the record begins or it is closed (a rebuilt row then
+    // shows nothing); a stop says nothing.
+    function test_failureShownUntilDismissed() {
+        const view = openView();
+        const list = loadRows(view, 0, 2024, 2, 8);
+        testServer.setFault(downloadPath(list[0]), { status: 200, contentType: "application/json",
+                                                     body: "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}" });
+        mouseClick(piece(row(view, 0), "downloadButton"));
+        tryCompare(piece(piece(row(view, 0), "downloadPopup"), "downloadMessage"), "text", "服务器返回的不是文件.", patience);
+        fill(view, list);
+        const popup = piece(row(view, 0), "downloadPopup");
+        tryCompare(popup, "opened", true, patience);
+        compare(piece(popup, "downloadMessage").text, "服务器返回的不是文件.");
+        verify(testKit.messages().some(line => line.includes("download popup:") && line.includes("服务器返回的不是文件.")));
+
+        sendSlowly(list[0]);
+        testServer.clearLog();
+        mouseClick(piece(row(view, 0), "downloadButton"));
+        waitForTransfer(list[0]);
+        compare(piece(popup, "downloadMessage").text, "");
+        mouseClick(piece(popup, "stopDownloadButton"));
+        compare(piece(popup, "downloadMessage").text, "");
+        mouseClick(piece(popup, "PopupCloseButton"));
+        tryCompare(popup, "visible", false, patience);
+        fill(view, list);
+        wait(200);
+        verify(!piece(row(view, 0), "downloadPopup").opened);
+        outwaitTransfers();
+    }
+
     // Device records: the download address first, then its stream, then the file.
     function test_deviceDownloadChain() {
         const view = openView();

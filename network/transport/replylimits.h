@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QNetworkReply;
+
+// Limits a reply is held to. Each ends the reply with abort() (the connection closed) and
+// marks why, so that its finish reports the limit rather than a cancel.
+namespace ReplyLimits {
+
+enum class Reason { None, TimedOut, Stalled, TooLarge };
+
+// Ends the reply when no byte moves for `milliseconds` (0: no limit). Every byte received
+// (and for TimedOut every byte sent) starts the time again: a slow reply that moves is
+// never cut.
+void armInactivity(QNetworkReply *reply, int milliseconds, Reason reason);
+
+// Ends the reply as soon as its body passes `maxBytes` (announced or received; 0: no limit).
+void armSize(QNetworkReply *reply, qint64 maxBytes);
+
+Reason reasonOf(const QNetworkReply *reply);
+
+} // namespace ReplyLimits
