@@ -11,6 +11,7 @@
 
 #include "downloadfailure.h"
 #include "httptransportkit.h"
+#include "privatemounts.h"
 #include "threadedtestserver.h"
 
 // Downloads through the transport: only the whole record replaces a file, every failure
@@ -285,7 +286,41 @@ private slots:
         std::signal(SIGXFSZ, previousHandler);
         QCOMPARE(outcome.finishedCount, 1);
         QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+        QVERIFY(!outcome.errorString.isEmpty());
+        QVERIFY(outcome.errorString != DownloadFailure::diskFull()); // the file layer's own words
         QVERIFY(filesIn(m_dir->path()).isEmpty());
+    }
+
+    // A full disk and a folder that cannot be written say so (the folder by its name); the
+    // second before anything is asked of the server.
+    void fullDiskAndReadOnlyFolderSaySo()
+    {
+        PrivateMounts mounts;
+        if (!PrivateMounts::available())
+            QSKIP("no private mount namespace (tests/common/with-private-mounts.sh)");
+        const QString full = m_dir->filePath(QStringLiteral("full"));
+        QVERIFY2(mounts.mountSmallTmpfs(full, 256), qPrintable(mounts.errorString()));
+        fault(QStringLiteral("/d/big"), bodyFault(200, patternBytes(1024 * 1024)));
+        for (int round = 0; round < 3; ++round) {
+            HttpRequest *request = makeRequest(QStringLiteral("d/big"), HttpRequest::Download);
+            request->filePath = full + QStringLiteral("/big.mp4");
+            const Outcome outcome = run(request);
+            QCOMPARE(outcome.finishedCount, 1);
+            QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+            QCOMPARE(outcome.errorString, DownloadFailure::diskFull());
+            QVERIFY(filesIn(full).isEmpty());
+        }
+
+        const QString readOnly = m_dir->filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(readOnly));
+        QVERIFY2(mounts.makeReadOnly(readOnly), qPrintable(mounts.errorString()));
+        m_server.clearRequestLog();
+        HttpRequest *request = makeRequest(QStringLiteral("d/big"), HttpRequest::Download);
+        request->filePath = readOnly + QStringLiteral("/new.mp4");
+        const Outcome outcome = run(request);
+        QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+        QCOMPARE(outcome.errorString, DownloadFailure::folderNotWritable(readOnly));
+        QVERIFY(m_server.requestLog().isEmpty());
     }
 
     // A download that receives nothing for the stall limit fails and keeps the copy; one
