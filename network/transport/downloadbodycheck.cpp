@@ -79,9 +79,13 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
     // (resendCurrentRequest); _q_readyRead then calls _q_receiveReply on the closed socket,
     // which takes a close in the body for the end of a body without length (allDone),
     // whatever the framing: a chunked body without its last chunk ends as complete too.
-    // The resend shows (takeResend): the connection closed under the answer. An announced
-    // length and an MP4's boxes show a cut besides. A body delimited by the close alone (no
-    // length, no chunks) that is not MP4 cannot be told, cut short, from a whole one.
+    // The resend shows (takeResend) where it leaves before the end is reported, which is
+    // not always so: where the socket is still closing, the channel sends again only once it
+    // closed, after the end went out. So an announced length and an MP4's boxes are what
+    // tell a cut for certain; a chunked body that is not MP4, broken off, is caught only
+    // where the resend showed first. A body delimited by
+    // the close alone (no length, no chunks) that is not MP4 cannot be told, cut short,
+    // from a whole one.
     if (m_resent)
         return Verdict::ConnectionLost;
     if (m_announced >= 0 && m_written != m_announced)

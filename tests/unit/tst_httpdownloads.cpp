@@ -1,0 +1,423 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "downloadfailure.h"
+#include "httptransportkit.h"
+#include "privatemounts.h"
+#include "threadedtestserver.h"
+
+// Downloads through the transport: only the whole record replaces a file, every failure
+// says why and leaves the folder as it was.
+class TestHttpDownloads : public QObject, protected HttpTransportKit
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(startServer(), qPrintable(m_server.errorString())); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    void downloadNewAndExistingFile()
+    {
+        const QByteArray body = patternBytes(300000);
+        fault(QStringLiteral("/d/file.mp4"), bodyFault(200, body));
+        const QString target = m_dir->filePath(QStringLiteral("r.mp4"));
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                QFile old(target);
+                QVERIFY(old.open(QIODevice::WriteOnly));
+                old.write("old content that must not survive");
+            }
+            HttpRequest *request = makeRequest(QStringLiteral("d/file.mp4"), HttpRequest::Download);
+            request->filePath = target;
+            const Outcome outcome = run(request);
+            QCOMPARE(outcome.finishedCount, 1);
+            QCOMPARE(outcome.error, 0);
+            QVERIFY(outcome.data.isEmpty());
+            QVERIFY(outcome.progressCount >= 1);
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), body);
+            QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("r.mp4")});
+        }
+    }
+
+    // A repeat onto a complete file keeps that file until its own body is complete:
+    // stopped by the operator or blocked by a folder of that name, the old copy stays as
+    // it was and no temporary file is left beside it.
+    void repeatThatStopsKeepsTheOldFile()
+    {
+        const QByteArray old = patternBytes(5000);
+        const QString target = m_dir->filePath(QStringLiteral("r.mp4"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+        file.close();
+        const auto oldFileIntact = [&]() {
+            QFile check(target);
+            return check.open(QIODevice::ReadOnly) && check.readAll() == old
+                && filesIn(m_dir->path()) == QStringList{QStringLiteral("r.mp4")};
+        };
+
+        TestServerFault slow = bodyFault(200, patternBytes(64 * 1024));
+        slow.slowChunkDelayMs = 50;
+        fault(QStringLiteral("/d/slow"), slow);
+        HttpRequest *request = makeRequest(QStringLiteral("d/slow"), HttpRequest::Download);
+        request->filePath = target;
+        Outcome outcome = run(request, [](HttpRequest *r) { emit r->stopDownload(); });
+        QCOMPARE(outcome.finishedCount, 1);
+        QCOMPARE(outcome.error, int(QNetworkReply::OperationCanceledError));
+        QVERIFY(outcome.progressCount >= 1); // stopped with part of the body received
+        QVERIFY(oldFileIntact());
+
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("taken.mp4")));
+        m_server.clearRequestLog();
+        const QString taken = m_dir->filePath(QStringLiteral("taken.mp4"));
+        request = makeRequest(QStringLiteral("d/any"), HttpRequest::Download);
+        request->filePath = taken;
+        outcome = run(request);
+        QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+        QCOMPARE(outcome.errorString, QStringLiteral("文件已经存在且无法写入!"));
+        QVERIFY(QFileInfo(taken).isDir());
+        QVERIFY(m_server.requestLog().isEmpty());
+    }
+
+    // Only the whole record replaces the copy downloaded before, whatever stands in its
+    // place: a body broken off short of its announced length, broken off in chunks before
+    // the last one, or cut short with neither (an MP4 shows it by its boxes); no body, a
+    // 204, a 206 with a piece; an error document with any type or none. Each comes after
+    // an API call, on the kept-alive connection it leaves, from a server answering on its
+    // own thread as one in another process does: the network layer then at times sends
+    // the request again and ends the short reply without an error (1 in about 40 for the
+    // chunked body). The copy stays byte for byte, alone in its folder, and a document is
+    // kept as the outcome's data.
+    void repeatThatIsNotTheRecordKeepsTheCopy()
+    {
+        ThreadedTestServer server;
+        QVERIFY(server.start());
+        quint16 port = 0;
+        const QString path = QStringLiteral("/media/record.mp4");
+        server.call([&](TestServer *s) {
+            port = s->httpPort();
+            s->setFault(QStringLiteral("/api/ping"), bodyFault(200, "{}"));
+        });
+        const QString target = m_dir->filePath(QStringLiteral("rec.mp4"));
+        const auto download = [&]() {
+            auto *request = new HttpRequest(QStringLiteral("127.0.0.1"), port, path.mid(1), {}, HttpRequest::Download);
+            request->filePath = target;
+            return run(request);
+        };
+        const auto gets = [&]() {
+            QList<TestServerRequest> log;
+            server.call([&](TestServer *s) { log = s->requestLog(); });
+            return log;
+        };
+        QCOMPARE(download().error, 0);
+        QCOMPARE(gets().last().header("accept-encoding"), QByteArray("identity"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray record = file.readAll();
+        file.close();
+        QCOMPARE(record.mid(4, 4), QByteArray("ftyp"));
+        const auto copyIntact = [&]() {
+            QFile check(target);
+            return check.open(QIODevice::ReadOnly) && check.readAll() == record
+                && filesIn(m_dir->path()) == QStringList{QStringLiteral("rec.mp4")};
+        };
+
+        const QByteArray json = R"( {"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
+        const QByteArray xml = "\xEF\xBB\xBF\n<?xml version=\"1.0\"?><Error><Code>404</Code></Error>";
+        const QByteArray html = "<!DOCTYPE HTML><html><body>Not Found</body></html>";
+        const auto answer = [](int status, const QByteArray &body, const QByteArray &type) {
+            TestServerFault f;
+            f.status = status;
+            f.body = body;
+            f.contentType = type;
+            f.noContentType = type.isEmpty();
+            return f;
+        };
+        struct Case
+        {
+            const char *name;
+            TestServerFault fault;
+            int rounds;
+            QByteArray data; // kept as the outcome's data
+        };
+        // The record as the fault's own body: written at once, with no file to read first.
+        TestServerFault closeMidBody = answer(200, record, "video/mp4");
+        TestServerFault chunkedCut = closeMidBody, closeDelimitedCut = closeMidBody;
+        closeMidBody.closeMidBody = true;
+        chunkedCut.chunkedCut = true;
+        closeDelimitedCut.closeDelimitedCut = true;
+        const QList<Case> cases = {
+            {"broken off", closeMidBody, 24, {}},
+            {"chunks broken off", chunkedCut, 100, {}},
+            {"close-delimited, cut", closeDelimitedCut, 5, {}},
+            {"empty 200", answer(200, {}, "video/mp4"), 3, {}},
+            {"204", answer(204, {}, "video/mp4"), 3, {}},
+            {"206 with 1 KB", answer(206, record.left(1024), "video/mp4"), 3, {}},
+            {"untyped HTML", answer(200, html, {}), 3, html},
+            {"untyped XML", answer(200, xml, {}), 3, xml},
+            {"JSON typed video/mp4", answer(200, json, "video/mp4"), 3, json},
+            {"JSON typed octet-stream", answer(200, json, "application/octet-stream"), 3, json},
+            {"JSON", answer(200, json, "application/json"), 3, json},
+            {"untyped JSON", answer(200, json, {}), 3, json},
+        };
+        QStringList passed;
+        for (const Case &c : cases) {
+            server.call([&](TestServer *s) { s->setFault(path, c.fault); });
+            int sentTwice = 0;
+            for (int round = 0; round < c.rounds; ++round) {
+                // An API call first leaves a kept-alive connection for the download to reuse.
+                QCOMPARE(run(new HttpRequest(QStringLiteral("127.0.0.1"), port, QStringLiteral("api/ping"))).error, 0);
+                server.call([](TestServer *s) { s->clearRequestLog(); });
+                const Outcome outcome = download();
+                const int sent = int(gets().size());
+                sentTwice += sent > 1 ? 1 : 0;
+                if (outcome.finishedCount != 1 || outcome.error == 0 || outcome.errorString.isEmpty()
+                    || outcome.data != c.data || !copyIntact())
+                    passed << QStringLiteral("%1, round %2 (error %3, %4 GETs)").arg(QLatin1String(c.name)).arg(round)
+                                  .arg(outcome.error).arg(sent);
+            }
+            qInfo("%s: the request was sent twice in %d of %d rounds", c.name, sentTwice, c.rounds);
+        }
+        QVERIFY2(passed.isEmpty(), qPrintable(passed.join(QStringLiteral(", "))));
+    }
+
+    void downloadIntoMissingFolderSendsNothing()
+    {
+        HttpRequest *request = makeRequest(QStringLiteral("d/any"), HttpRequest::Download);
+        request->filePath = m_dir->filePath(QStringLiteral("missing/sub/r.mp4"));
+        const Outcome outcome = run(request);
+        QCOMPARE(outcome.finishedCount, 1);
+        QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+        QCOMPARE(outcome.errorString, DownloadFailure::folderNotWritable(m_dir->filePath(QStringLiteral("missing/sub"))));
+        QVERIFY(m_server.requestLog().isEmpty());
+    }
+
+    void stopMidBodyLeavesNoFileAndReportsOnce()
+    {
+        TestServerFault slow = bodyFault(200, patternBytes(64 * 1024));
+        slow.slowChunkDelayMs = 50;
+        fault(QStringLiteral("/d/slow"), slow);
+        HttpRequest *request = makeRequest(QStringLiteral("d/slow"), HttpRequest::Download);
+        request->filePath = m_dir->filePath(QStringLiteral("slow.mp4"));
+        const Outcome outcome = run(request, [](HttpRequest *r) { emit r->stopDownload(); });
+        QCOMPARE(outcome.finishedCount, 1);
+        QCOMPARE(outcome.error, int(QNetworkReply::OperationCanceledError));
+        QCOMPARE(outcome.errorString, QStringLiteral("取消下载."));
+        QVERIFY(filesIn(m_dir->path()).isEmpty());
+    }
+
+    void stopAfterCompletionKeepsTheFile()
+    {
+        fault(QStringLiteral("/d/done"), bodyFault(200, "complete"));
+        auto *request = makeRequest(QStringLiteral("d/done"), HttpRequest::Download);
+        request->filePath = m_dir->filePath(QStringLiteral("done.mp4"));
+        bool stopped = false;
+        connect(request, &HttpRequest::finished, this, [request, &stopped]() {
+            emit request->stopDownload(); // a late stop from a caller that raced the end
+            stopped = true;
+        });
+        QCOMPARE(run(request).error, 0);
+        QVERIFY(stopped);
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("done.mp4"))));
+    }
+
+    void failedDownloadsLeaveNoFile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("closeMidBody");
+        QTest::addColumn<QString>("text"); // empty: the network layer's
+        QTest::newRow("404 with a body") << 404 << false << QString();
+        QTest::newRow("500 with a body") << 500 << false << QString();
+        QTest::newRow("connection closed mid-body") << 200 << true << DownloadFailure::connectionLost();
+        QTest::newRow("connection refused") << 0 << false << DownloadFailure::connectionLost();
+    }
+
+    void failedDownloadsLeaveNoFile()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, closeMidBody);
+        QFETCH(QString, text);
+        TestServerFault f = bodyFault(status, patternBytes(200000));
+        f.closeMidBody = closeMidBody;
+        fault(QStringLiteral("/d/bad"), f);
+        HttpRequest *request = makeRequest(QStringLiteral("d/bad"), HttpRequest::Download);
+        if (status == 0) { // a port where nothing listens any more
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            request->port = closed.serverPort();
+        }
+        request->filePath = m_dir->filePath(QStringLiteral("bad.mp4"));
+        const Outcome outcome = run(request);
+        QCOMPARE(outcome.finishedCount, 1);
+        QVERIFY(outcome.error != 0);
+        QVERIFY(!outcome.errorString.isEmpty());
+        if (!text.isEmpty())
+            QCOMPARE(outcome.errorString, text);
+        QVERIFY(filesIn(m_dir->path()).isEmpty());
+    }
+
+    void writeFailureIsAFailure()
+    {
+        // A file-size limit stands in for a full disk: the write fails part-way.
+        fault(QStringLiteral("/d/big"), bodyFault(200, patternBytes(1024 * 1024)));
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 128 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+        HttpRequest *request = makeRequest(QStringLiteral("d/big"), HttpRequest::Download);
+        request->filePath = m_dir->filePath(QStringLiteral("big.mp4"));
+        const Outcome outcome = run(request);
+
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(outcome.finishedCount, 1);
+        QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+        QVERIFY(!outcome.errorString.isEmpty());
+        QVERIFY(outcome.errorString != DownloadFailure::diskFull()); // the file layer's own words
+        QVERIFY(filesIn(m_dir->path()).isEmpty());
+    }
+
+    // A full disk and a folder that cannot be written say so (the folder by its name); the
+    // second before anything is asked of the server.
+    void fullDiskAndReadOnlyFolderSaySo()
+    {
+        PrivateMounts mounts;
+        if (!PrivateMounts::available())
+            QSKIP("no private mount namespace (tests/common/with-private-mounts.sh)");
+        const QString full = m_dir->filePath(QStringLiteral("full"));
+        QVERIFY2(mounts.mountSmallTmpfs(full, 256), qPrintable(mounts.errorString()));
+        fault(QStringLiteral("/d/big"), bodyFault(200, patternBytes(1024 * 1024)));
+        for (int round = 0; round < 3; ++round) {
+            HttpRequest *request = makeRequest(QStringLiteral("d/big"), HttpRequest::Download);
+            request->filePath = full + QStringLiteral("/big.mp4");
+            const Outcome outcome = run(request);
+            QCOMPARE(outcome.finishedCount, 1);
+            QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+            QCOMPARE(outcome.errorString, DownloadFailure::diskFull());
+            QVERIFY(filesIn(full).isEmpty());
+        }
+
+        const QString readOnly = m_dir->filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(readOnly));
+        QVERIFY2(mounts.makeReadOnly(readOnly), qPrintable(mounts.errorString()));
+        m_server.clearRequestLog();
+        HttpRequest *request = makeRequest(QStringLiteral("d/big"), HttpRequest::Download);
+        request->filePath = readOnly + QStringLiteral("/new.mp4");
+        const Outcome outcome = run(request);
+        QCOMPARE(outcome.error, HttpRequest::LocalFileError);
+        QCOMPARE(outcome.errorString, DownloadFailure::folderNotWritable(readOnly));
+        QVERIFY(m_server.requestLog().isEmpty());
+    }
+
+    // A download that receives nothing for the stall limit fails and keeps the copy; one
+    // that still moves, however slowly, is never cut.
+    void stalledDownloadFailsSlowOneGoesOn()
+    {
+        QCOMPARE(m_http->downloadStallTimeout(), 60000);
+        m_http->setDownloadStallTimeout(600);
+        const QString target = m_dir->filePath(QStringLiteral("rec.mp4"));
+        HttpRequest *request = makeRequest(QStringLiteral("media/record.mp4"), HttpRequest::Download);
+        request->filePath = target;
+        QCOMPARE(run(request).error, 0);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray record = file.readAll();
+        file.close();
+        TestServerFault stall;
+        stall.stallAfterBytes = 64 * 1024;
+        fault(QStringLiteral("/media/record.mp4"), stall);
+        for (int round = 0; round < 3; ++round) {
+            request = makeRequest(QStringLiteral("media/record.mp4"), HttpRequest::Download);
+            request->filePath = target;
+            const Outcome outcome = run(request);
+            QCOMPARE(outcome.finishedCount, 1);
+            QCOMPARE(outcome.error, HttpRequest::DownloadStalled);
+            QCOMPARE(outcome.errorString, DownloadFailure::stalled());
+            QVERIFY(outcome.progressCount >= 1); // part of the body came first
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == record);
+            file.close();
+            QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("rec.mp4")});
+        }
+
+        // Many small pieces, each well inside the limit (even on a loaded machine), the
+        // whole body well past it.
+        m_http->setDownloadStallTimeout(1500);
+        TestServerFault slow = bodyFault(200, patternBytes(480));
+        slow.slowChunkDelayMs = 150;
+        fault(QStringLiteral("/d/slow"), slow);
+        request = makeRequest(QStringLiteral("d/slow"), HttpRequest::Download);
+        request->filePath = m_dir->filePath(QStringLiteral("slow.bin"));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(run(request).error, 0);
+        QVERIFY(timer.elapsed() > 1500);
+        QFile slowFile(m_dir->filePath(QStringLiteral("slow.bin")));
+        QVERIFY(slowFile.open(QIODevice::ReadOnly));
+        QCOMPARE(slowFile.readAll(), patternBytes(480));
+    }
+
+    // What servers send as records is taken whole: MP4 (also fragmented), FLV, MPEG-TS and
+    // -PS, raw H.264 and H.265, typed as video, as bytes or not at all.
+    void recordsOfEveryContainerAreTaken()
+    {
+        QList<QPair<QString, QByteArray>> records;
+        for (const QString &name : {QStringLiteral("record.mp4"), QStringLiteral("record.flv")}) {
+            HttpRequest *request = makeRequest(QStringLiteral("media/") + name, HttpRequest::Download);
+            request->filePath = m_dir->filePath(name);
+            QCOMPARE(run(request).error, 0); // the request is gone now
+            QFile file(m_dir->filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            records.append({name, file.readAll()});
+        }
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(m_dir->path());
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10",
+                      "-c:v", "libx264", "-g", "5", "-movflags", "frag_keyframe+empty_moov", "-f", "mp4", "frag.mp4",
+                      "-c:v", "libx264", "-f", "mpegts", "rec.ts", "-c:v", "mpeg2video", "-f", "vob", "rec.mpg",
+                      "-c:v", "libx264", "-f", "h264", "rec.h264", "-c:v", "libx265", "-x265-params", "log-level=error",
+                      "-f", "hevc", "rec.h265"});
+        QVERIFY(ffmpeg.waitForFinished(kEventWaitMs * 2));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+        for (const char *name : {"frag.mp4", "rec.ts", "rec.mpg", "rec.h264", "rec.h265"}) {
+            QFile file(m_dir->filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            records.append({QLatin1String(name), file.readAll()});
+        }
+        QStringList refused;
+        for (const auto &record : records) {
+            QVERIFY(record.second.size() > 1000);
+            for (int way = 0; way < 3; ++way) {
+                TestServerFault served = bodyFault(200, record.second);
+                served.contentType = way == 0 ? "video/mp4" : "application/octet-stream";
+                served.noContentType = way == 2;
+                fault(QStringLiteral("/r"), served);
+                HttpRequest *request = makeRequest(QStringLiteral("r"), HttpRequest::Download);
+                request->filePath = m_dir->filePath(QStringLiteral("taken-") + record.first);
+                QFile file(request->filePath);
+                const Outcome outcome = run(request);
+                if (outcome.error != 0 || !file.open(QIODevice::ReadOnly) || file.readAll() != record.second)
+                    refused << QStringLiteral("%1 (way %2): %3").arg(record.first).arg(way).arg(outcome.errorString);
+            }
+        }
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpDownloads)
+#include "tst_httpdownloads.moc"
