@@ -110,9 +110,12 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
         return {error, kDownloadStopped};
     if (isTransportError(error))
         return {error, DownloadFailure::connectionLost()};
-    if (error != QNetworkReply::NoError)
-        return {error, errorTextOf(reply)};
     const DownloadBodyCheck::Verdict verdict = check.verdict();
+    // An error status is the server's no, said in the client's words (the network layer's
+    // text is English and names the address); what it sent stays in the request's data.
+    if (error != QNetworkReply::NoError)
+        return {error, verdict == DownloadBodyCheck::Verdict::UnexpectedStatus ? DownloadBodyCheck::textOf(verdict)
+                                                                                : errorTextOf(reply)};
     switch (verdict) {
     case DownloadBodyCheck::Verdict::Complete:
         return {};

@@ -126,7 +126,7 @@ private slots:
         f.client->stopDownloadRecord(QStringLiteral("cam"), 101, m_period);
         QCOMPARE(f.recorder->count(), 3);
         QCOMPARE(f.recorder->argument(2, 0).toBool(), false);
-        QCOMPARE(f.recorder->argument(2, 1).toString(), QString());
+        QCOMPARE(f.recorder->argument(2, 1).toString(), QStringLiteral("取消下载."));
         QTest::qWait(50);
         QVERIFY(filesUnderBase().isEmpty());
 
@@ -186,12 +186,13 @@ private slots:
                                   f.recorder->callback());
         QVERIFY(f.recorder->waitFor(1));
         QCOMPARE(f.recorder->argument(0, 0).toBool(), false);
+        QCOMPARE(f.recorder->argument(0, 1).toString(), DownloadFailure::noFile());
         f.fault(QStringLiteral("/download/device/101/y.mp4"), 500, "device offline");
         f.client->downloadDeviceRecord(QStringLiteral("download/device/101/y.mp4"), QStringLiteral("d"), 3, m_period,
                                        QJSValue(), f.recorder->callback());
         QVERIFY(f.recorder->waitFor(2));
-        // The device kind says what the server answered in place of the record.
-        QCOMPARE(f.recorder->argument(1, 1).toString(), QStringLiteral("device offline"));
+        // Every kind says why in the client's own words, not in the server's document.
+        QCOMPARE(f.recorder->argument(1, 1).toString(), DownloadFailure::noFile());
         QTest::qWait(50);
         QVERIFY(filesUnderBase().isEmpty());
     }
@@ -263,18 +264,17 @@ private slots:
         else if (fault == QLatin1String("204"))
             give(204, {}, "video/mp4", DownloadFailure::noFile());
         else if (fault == QLatin1String("untyped HTML"))
-            give(200, html, {}, QString::fromUtf8(html));
+            give(200, html, {}, DownloadFailure::notTheFile());
         else if (fault == QLatin1String("JSON as video"))
-            give(200, document, "video/mp4", QString::fromUtf8(document));
+            give(200, document, "video/mp4", DownloadFailure::notTheFile());
         else if (fault == QLatin1String("200 JSON"))
-            give(200, document, "application/json", QString::fromUtf8(document));
+            give(200, document, "application/json", DownloadFailure::notTheFile());
         f.server.setFault(path, answer);
         for (int round = 0; round < 3; ++round) {
             download();
             QVERIFY(f.recorder->waitFor(2 + round));
             QCOMPARE(f.recorder->argument(1 + round, 0).toBool(), false);
-            if (kind == QLatin1String("device"))
-                QCOMPARE(f.recorder->argument(1 + round, 1).toString(), text);
+            QCOMPARE(f.recorder->argument(1 + round, 1).toString(), text);
             QTest::qWait(50);
             QCOMPARE(filesUnderBase(), QStringList{QStringLiteral("record/download/cam-101-") + m_period + ".mp4"});
             QVERIFY(file.open(QIODevice::ReadOnly));
