@@ -139,6 +139,12 @@ private slots:
             return check.open(QIODevice::ReadOnly) && check.readAll() == record
                 && filesIn(m_dir->path()) == QStringList{QStringLiteral("rec.mp4")};
         };
+        const auto restoreCopy = [&]() {
+            for (const QString &name : filesIn(m_dir->path()))
+                QFile::remove(m_dir->filePath(name));
+            QFile copy(target);
+            return copy.open(QIODevice::WriteOnly) && copy.write(record) == record.size();
+        };
 
         const QByteArray json = R"( {"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
         const QByteArray xml = "\xEF\xBB\xBF\n<?xml version=\"1.0\"?><Error><Code>404</Code></Error>";
@@ -191,7 +197,7 @@ private slots:
         QStringList passed;
         for (const Case &c : cases) {
             server.call([&](TestServer *s) { s->setFault(path, c.fault); });
-            int sentTwice = 0;
+            int sentTwice = 0, failed = 0;
             for (int round = 0; round < c.rounds; ++round) {
                 // An API call first leaves a kept-alive connection for the download to reuse.
                 QCOMPARE(run(new HttpRequest(QStringLiteral("127.0.0.1"), port, QStringLiteral("api/ping"))).error, 0);
@@ -199,12 +205,17 @@ private slots:
                 const Outcome outcome = download();
                 const int sent = int(gets().size());
                 sentTwice += sent > 1 ? 1 : 0;
-                if (outcome.finishedCount != 1 || outcome.error == 0 || outcome.errorString.isEmpty()
-                    || (!c.says.isEmpty() && !c.says.contains(outcome.errorString)) || outcome.data != c.data
-                    || !copyIntact())
-                    passed << QStringLiteral("%1, round %2 (error %3 \"%4\", %5 GETs)").arg(QLatin1String(c.name))
+                if (outcome.finishedCount == 1 && outcome.error != 0 && !outcome.errorString.isEmpty()
+                    && (c.says.isEmpty() || c.says.contains(outcome.errorString)) && outcome.data == c.data
+                    && copyIntact())
+                    continue;
+                if (failed++ == 0)
+                    passed << QStringLiteral("%1 from round %2 (error %3 \"%4\", %5 GETs)").arg(QLatin1String(c.name))
                                   .arg(round).arg(outcome.error).arg(outcome.errorString).arg(sent);
+                restoreCopy(); // each case and round on the copy as it was
             }
+            if (failed > 0)
+                passed.last() += QStringLiteral(" in %1 of %2 rounds").arg(failed).arg(c.rounds);
             qInfo("%s: the request was sent twice in %d of %d rounds", c.name, sentTwice, c.rounds);
         }
         QVERIFY2(passed.isEmpty(), qPrintable(passed.join(QStringLiteral(", "))));
