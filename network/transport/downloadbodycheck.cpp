@@ -58,7 +58,8 @@ void DownloadBodyCheck::takeBody(const QByteArray &piece, qint64 written)
         m_start += piece.left(kKeptBytes - m_start.size());
     m_received += piece.size();
     m_written += written;
-    m_boxes.take(piece);
+    for (FramingWalk *walk : walks())
+        walk->take(piece);
 }
 
 DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
@@ -81,16 +82,16 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
     // whatever the framing: a chunked body without its last chunk ends as complete too.
     // The resend shows (takeResend) where it leaves before the end is reported, which is
     // not always so: where the socket is still closing, the channel sends again only once it
-    // closed, after the end went out. So an announced length and an MP4's boxes are what
-    // tell a cut for certain; a chunked body that is not MP4, broken off, is caught only
-    // where the resend showed first. A body delimited by
-    // the close alone (no length, no chunks) that is not MP4 cannot be told, cut short,
-    // from a whole one.
+    // closed, after the end went out. So an announced length and a record's own framing
+    // (MP4 boxes, FLV tags, MPEG-TS packets) are what tell a cut for certain; a chunked
+    // body of another kind (MPEG-PS, raw H.264/H.265), broken off, is caught only where the
+    // resend showed first, and one delimited by the close alone (no length, no chunks)
+    // cannot be told, cut short, from a whole one.
     if (m_resent)
         return Verdict::ConnectionLost;
     if (m_announced >= 0 && m_written != m_announced)
         return Verdict::Incomplete;
-    if (m_boxes.isMp4() && !m_boxes.endsWhole())
+    if (framingBroken())
         return Verdict::Incomplete;
     return Verdict::Complete;
 }
@@ -119,6 +120,15 @@ QString DownloadBodyCheck::textOf(Verdict verdict)
         return DownloadFailure::noFile();
     }
     return QString();
+}
+
+bool DownloadBodyCheck::framingBroken() const
+{
+    for (const FramingWalk *walk : walks()) {
+        if (walk->recognised() && !walk->endsWhole())
+            return true;
+    }
+    return false;
 }
 
 bool DownloadBodyCheck::isDocument() const

@@ -3,20 +3,25 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+
+#include "flvtagwalk.h"
 #include "mp4boxwalk.h"
+#include "tspacketwalk.h"
 
 // Judges whether the body of a download is the file asked for, which alone may replace a
 // file of that name: status 200 (no range is asked, so no other success is the file), a
-// body, every announced byte written, an MP4 whole by its own boxes, and no error document
-// in its place (a server may answer an error with status 200 and any type). The transport
-// hands it the reply's head and each piece of the body as it comes, and asks for the
-// verdict at the end. It holds at most the start of the body, whatever its length.
+// body, every announced byte written, a record whole by its own framing (MP4 boxes, FLV
+// tags, MPEG-TS packets), and no error document in its place (a server may answer an
+// error with status 200 and any type). The transport hands it the reply's head and each
+// piece of the body as it comes, and asks for the verdict at the end. It holds at most the
+// start of the body, whatever its length.
 class DownloadBodyCheck
 {
 public:
     enum class Verdict {
         Complete,         // the file, whole
-        Incomplete,       // cut short: other than the announced bytes, an MP4 not whole
+        Incomplete,       // cut short: other than the announced bytes, a record not whole by its framing
         ConnectionLost,   // the connection closed under the body, though the network layer saw an end
         ErrorDocument,    // a text, JSON, XML or HTML document in place of the file
         UnexpectedStatus, // a status other than 200
@@ -48,6 +53,9 @@ public:
 
 private:
     bool isDocument() const;
+    bool framingBroken() const;
+    std::array<FramingWalk *, 3> walks() { return {&m_boxes, &m_tags, &m_packets}; }
+    std::array<const FramingWalk *, 3> walks() const { return {&m_boxes, &m_tags, &m_packets}; }
 
     int m_status = 0;
     QByteArray m_contentType;
@@ -56,5 +64,8 @@ private:
     qint64 m_written = 0;
     bool m_resent = false;
     QByteArray m_start; // the first bytes of the body, as much as an error text needs
+    // Each walk gives up on a body that is not its container within its first bytes.
     Mp4BoxWalk m_boxes;
+    FlvTagWalk m_tags;
+    TsPacketWalk m_packets;
 };

@@ -10,9 +10,12 @@
 #include <sys/resource.h>
 
 #include "downloadfailure.h"
+#include "flvtagwalk.h"
 #include "httptransportkit.h"
+#include "mp4boxwalk.h"
 #include "privatemounts.h"
 #include "threadedtestserver.h"
+#include "tspacketwalk.h"
 
 // Downloads through the transport: only the whole record replaces a file, every failure
 // says why and leaves the folder as it was.
@@ -92,13 +95,13 @@ private slots:
 
     // Only the whole record replaces the copy downloaded before, whatever stands in its
     // place: a body broken off short of its announced length, broken off in chunks before
-    // the last one, or cut short with neither (an MP4 shows it by its boxes); no body, a
-    // 204, a 206 with a piece; an error document with any type or none. Each comes after
-    // an API call, on the kept-alive connection it leaves, from a server answering on its
-    // own thread as one in another process does: the network layer then at times sends
-    // the request again and ends the short reply without an error (1 in about 40 for the
-    // chunked body). The copy stays byte for byte, alone in its folder, and a document is
-    // kept as the outcome's data.
+    // the last one, or cut short with neither (an MP4, FLV or MPEG-TS shows it by its own
+    // framing); no body, a 204, a 206 with a piece; an error document with any type or
+    // none. Each comes after an API call, on the kept-alive connection it leaves, from a
+    // server answering on its own thread as one in another process does: the network layer
+    // then at times sends the request again and ends the short reply without an error (1 in
+    // about 40 for the chunked body), and only the framing tells. The copy stays byte for
+    // byte, alone in its folder, and a document is kept as the outcome's data.
     void repeatThatIsNotTheRecordKeepsTheCopy()
     {
         ThreadedTestServer server;
@@ -127,10 +130,20 @@ private slots:
         const QByteArray record = file.readAll();
         file.close();
         QCOMPARE(record.mid(4, 4), QByteArray("ftyp"));
+        const QByteArray flv = fetched(QStringLiteral("media/record.flv"));
+        const QByteArray ts = fetched(QStringLiteral("hls/r/seg000.ts"));
+        QCOMPARE(flv.left(3), QByteArray("FLV"));
+        QCOMPARE(ts.at(0), '\x47');
         const auto copyIntact = [&]() {
             QFile check(target);
             return check.open(QIODevice::ReadOnly) && check.readAll() == record
                 && filesIn(m_dir->path()) == QStringList{QStringLiteral("rec.mp4")};
+        };
+        const auto restoreCopy = [&]() {
+            for (const QString &name : filesIn(m_dir->path()))
+                QFile::remove(m_dir->filePath(name));
+            QFile copy(target);
+            return copy.open(QIODevice::WriteOnly) && copy.write(record) == record.size();
         };
 
         const QByteArray json = R"( {"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
@@ -150,17 +163,27 @@ private slots:
             TestServerFault fault;
             int rounds;
             QByteArray data; // kept as the outcome's data
+            QStringList says; // what the failure may say; empty: any words
         };
         // The record as the fault's own body: written at once, with no file to read first.
+        const auto cut = [&answer](const QByteArray &body, const QByteArray &type, bool chunked) {
+            TestServerFault f = answer(200, body, type);
+            f.chunkedCut = chunked;
+            f.closeDelimitedCut = !chunked;
+            return f;
+        };
         TestServerFault closeMidBody = answer(200, record, "video/mp4");
-        TestServerFault chunkedCut = closeMidBody, closeDelimitedCut = closeMidBody;
         closeMidBody.closeMidBody = true;
-        chunkedCut.chunkedCut = true;
-        closeDelimitedCut.closeDelimitedCut = true;
+        const QStringList cutShort = {DownloadFailure::incomplete()};
+        const QStringList brokenOff = {DownloadFailure::connectionLost(), DownloadFailure::incomplete()};
         const QList<Case> cases = {
-            {"broken off", closeMidBody, 24, {}},
-            {"chunks broken off", chunkedCut, 100, {}},
-            {"close-delimited, cut", closeDelimitedCut, 5, {}},
+            {"broken off", closeMidBody, 24, {}, brokenOff},
+            {"chunks broken off", cut(record, "video/mp4", true), 100, {}, brokenOff},
+            {"close-delimited, cut", cut(record, "video/mp4", false), 5, {}, cutShort},
+            {"FLV, chunks broken off", cut(flv, "video/x-flv", true), 100, {}, brokenOff},
+            {"FLV, close-delimited, cut", cut(flv, "video/x-flv", false), 5, {}, cutShort},
+            {"TS, chunks broken off", cut(ts, "video/mp2t", true), 100, {}, brokenOff},
+            {"TS, close-delimited, cut", cut(ts, {}, false), 5, {}, cutShort},
             {"empty 200", answer(200, {}, "video/mp4"), 3, {}},
             {"204", answer(204, {}, "video/mp4"), 3, {}},
             {"206 with 1 KB", answer(206, record.left(1024), "video/mp4"), 3, {}},
@@ -174,7 +197,7 @@ private slots:
         QStringList passed;
         for (const Case &c : cases) {
             server.call([&](TestServer *s) { s->setFault(path, c.fault); });
-            int sentTwice = 0;
+            int sentTwice = 0, failed = 0;
             for (int round = 0; round < c.rounds; ++round) {
                 // An API call first leaves a kept-alive connection for the download to reuse.
                 QCOMPARE(run(new HttpRequest(QStringLiteral("127.0.0.1"), port, QStringLiteral("api/ping"))).error, 0);
@@ -182,11 +205,17 @@ private slots:
                 const Outcome outcome = download();
                 const int sent = int(gets().size());
                 sentTwice += sent > 1 ? 1 : 0;
-                if (outcome.finishedCount != 1 || outcome.error == 0 || outcome.errorString.isEmpty()
-                    || outcome.data != c.data || !copyIntact())
-                    passed << QStringLiteral("%1, round %2 (error %3, %4 GETs)").arg(QLatin1String(c.name)).arg(round)
-                                  .arg(outcome.error).arg(sent);
+                if (outcome.finishedCount == 1 && outcome.error != 0 && !outcome.errorString.isEmpty()
+                    && (c.says.isEmpty() || c.says.contains(outcome.errorString)) && outcome.data == c.data
+                    && copyIntact())
+                    continue;
+                if (failed++ == 0)
+                    passed << QStringLiteral("%1 from round %2 (error %3 \"%4\", %5 GETs)").arg(QLatin1String(c.name))
+                                  .arg(round).arg(outcome.error).arg(outcome.errorString).arg(sent);
+                restoreCopy(); // each case and round on the copy as it was
             }
+            if (failed > 0)
+                passed.last() += QStringLiteral(" in %1 of %2 rounds").arg(failed).arg(c.rounds);
             qInfo("%s: the request was sent twice in %d of %d rounds", c.name, sentTwice, c.rounds);
         }
         QVERIFY2(passed.isEmpty(), qPrintable(passed.join(QStringLiteral(", "))));
@@ -376,14 +405,8 @@ private slots:
     void recordsOfEveryContainerAreTaken()
     {
         QList<QPair<QString, QByteArray>> records;
-        for (const QString &name : {QStringLiteral("record.mp4"), QStringLiteral("record.flv")}) {
-            HttpRequest *request = makeRequest(QStringLiteral("media/") + name, HttpRequest::Download);
-            request->filePath = m_dir->filePath(name);
-            QCOMPARE(run(request).error, 0); // the request is gone now
-            QFile file(m_dir->filePath(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            records.append({name, file.readAll()});
-        }
+        for (const QString &name : {QStringLiteral("record.mp4"), QStringLiteral("record.flv")})
+            records.append({name, fetched(QStringLiteral("media/") + name)});
         QProcess ffmpeg;
         ffmpeg.setWorkingDirectory(m_dir->path());
         ffmpeg.start(QStringLiteral("ffmpeg"),
@@ -416,6 +439,99 @@ private slots:
             }
         }
         QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QStringLiteral(", "))));
+    }
+
+    // The FLV and MPEG-TS walks on real records cut where their framing tells, fed in pieces
+    // of every size up to 13 bytes (headers split across them): an FLV cut inside a tag
+    // header, tag data or a PreviousTagSize is not whole, one cut exactly where a tag ends
+    // is, the header alone is not; a TS is whole at a packet's end only and broken by a
+    // wrong sync byte, and a body with none at byte 188 is no TS. Each walk leaves the
+    // others' containers alone.
+    void framingWalksOnCutRecords()
+    {
+        const QByteArray flv = fetched(QStringLiteral("media/record.flv"));
+        const QByteArray ts = fetched(QStringLiteral("hls/r/seg000.ts"));
+        const QByteArray mp4 = fetched(QStringLiteral("media/record.mp4"));
+        QVERIFY(flv.startsWith("FLV") && ts.size() > 20 * 188 && mp4.size() > 1000);
+        // Where the tag at `at` ends, its PreviousTagSize included, read independently here.
+        const auto tagEnd = [&flv](qsizetype at) {
+            return at + 11 + (quint8(flv[at + 1]) << 16 | quint8(flv[at + 2]) << 8 | quint8(flv[at + 3])) + 4;
+        };
+        const qsizetype second = tagEnd(13), third = tagEnd(second);
+        QVERIFY(third - second > 11 + 4 + 2 && third < flv.size());
+        struct Cut
+        {
+            const char *name;
+            QByteArray body;
+            bool recognised;
+            bool whole;
+        };
+        QByteArray badSync = ts, notTs = ts;
+        badSync[7 * 188] = 0x46;
+        notTs[188] = 0x46;
+        const QList<Cut> flvCuts = {
+            {"FLV whole", flv, true, true},
+            {"FLV header only", flv.left(13), true, false},
+            {"FLV in a tag header", flv.left(second + 5), true, false},
+            {"FLV in tag data", flv.left(second + 11 + 1), true, false},
+            {"FLV in a PreviousTagSize", flv.left(third - 2), true, false},
+            {"FLV at a tag end", flv.left(third), true, true},
+            {"FLV a byte past a tag end", flv.left(third + 1), true, false},
+            {"MP4 to the FLV walk", mp4, false, false},
+            {"TS to the FLV walk", ts, false, false},
+        };
+        const QList<Cut> tsCuts = {
+            {"TS whole", ts, true, true},
+            {"TS at a packet end", ts.left(20 * 188), true, true},
+            {"TS in a packet", ts.left(20 * 188 + 100), true, false},
+            {"TS in its first packet", ts.left(100), true, false},
+            {"TS with a wrong sync byte", badSync, true, false},
+            {"no sync byte at 188", notTs, false, false},
+            {"MP4 to the TS walk", mp4, false, false},
+            {"FLV to the TS walk", flv, false, false},
+        };
+        QStringList wrong;
+        const auto check = [&wrong](const Cut &cut, const FramingWalk &walk, const char *fed) {
+            if (walk.recognised() != cut.recognised || walk.endsWhole() != cut.whole)
+                wrong << QStringLiteral("%1 %2: recognised %3, whole %4").arg(QLatin1String(cut.name), QLatin1String(fed))
+                             .arg(walk.recognised()).arg(walk.endsWhole());
+        };
+        for (const Cut &cut : flvCuts) {
+            check(cut, walked<FlvTagWalk>(cut.body, 1), "in small pieces");
+            check(cut, walked<FlvTagWalk>(cut.body, cut.body.size()), "at once");
+        }
+        for (const Cut &cut : tsCuts) {
+            check(cut, walked<TsPacketWalk>(cut.body, 1), "in small pieces");
+            check(cut, walked<TsPacketWalk>(cut.body, cut.body.size()), "at once");
+        }
+        QVERIFY(!walked<Mp4BoxWalk>(flv, 1).recognised() && !walked<Mp4BoxWalk>(ts, 1).recognised());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+    }
+
+private:
+    // A record as the local test server serves it, fetched whole; its file is removed.
+    QByteArray fetched(const QString &path)
+    {
+        const QString target = m_dir->filePath(QStringLiteral("fetched"));
+        HttpRequest *request = makeRequest(path, HttpRequest::Download);
+        request->filePath = target;
+        if (run(request).error != 0)
+            return {};
+        QFile file(target);
+        const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.remove();
+        return body;
+    }
+
+    // The body fed to a walk in pieces from `firstPiece` bytes on, each a byte longer than
+    // the last up to 13, then from 1 again.
+    template<typename Walk>
+    static Walk walked(const QByteArray &body, qsizetype firstPiece)
+    {
+        Walk walk;
+        for (qsizetype at = 0, n = firstPiece; at < body.size(); at += n, n = n % 13 + 1)
+            walk.take(body.mid(at, n));
+        return walk;
     }
 };
 

@@ -199,14 +199,14 @@ private slots:
 
     // A repeat that is not the whole record fails and leaves the complete copy, each fault
     // a few times: broken off short of its announced length, in chunks before the last one,
-    // or with neither (the MP4 shows it); a stall; no body, a 204; an error document under
-    // any type or none. The device kind says what went wrong: the server's document where
-    // there is one, else the transport's words.
+    // or with neither (the MP4's boxes or the FLV's tags show it); a stall; no body, a 204;
+    // an error document under any type or none. Every kind says what went wrong. Device
+    // records come as MP4 or as FLV.
     void repeatThatIsNotTheRecordFails_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("fault");
-        for (const char *kind : {"record", "device", "alarm"}) {
+        for (const char *kind : {"record", "device", "device FLV", "alarm"}) {
             for (const char *fault : {"broken off", "chunks broken off", "close-delimited cut", "stall", "empty 200",
                                       "204", "untyped HTML", "JSON as video", "200 JSON"})
                 QTest::addRow("%s, %s", kind, fault) << QString::fromLatin1(kind) << QString::fromLatin1(fault);
@@ -219,11 +219,12 @@ private slots:
         QFETCH(QString, fault);
         const QString path = kind == QLatin1String("record") ? QStringLiteral("/api/v1/record/download/101/") + m_period
             : kind == QLatin1String("device")                ? QStringLiteral("/download/device/101/x.mp4")
+            : kind == QLatin1String("device FLV")            ? QStringLiteral("/download/device/101/x.flv")
                                                              : QStringLiteral("/download/alarm/1.mp4");
         const auto download = [&]() {
             if (kind == QLatin1String("record"))
                 f.client->downloadRecord(QStringLiteral("cam"), 101, m_period, QJSValue(), f.recorder->callback());
-            else if (kind == QLatin1String("device"))
+            else if (kind.startsWith(QLatin1String("device")))
                 f.client->downloadDeviceRecord(path, QStringLiteral("cam"), 101, m_period, QJSValue(), f.recorder->callback());
             else
                 f.client->downAlarmRecord(path, QStringLiteral("cam"), 101, m_period, QJSValue(), f.recorder->callback());
@@ -237,6 +238,7 @@ private slots:
         const QByteArray complete = file.readAll();
         file.close();
         QVERIFY(complete.size() > 1000);
+        QCOMPARE(complete.startsWith("FLV"), kind == QLatin1String("device FLV"));
 
         const QByteArray document = R"({"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
         const QByteArray html = "\r\n<html><body>404 Not Found</body></html>";
