@@ -276,7 +276,11 @@ private slots:
             download();
             QVERIFY(f.recorder->waitFor(2 + round));
             QCOMPARE(f.recorder->argument(1 + round, 0).toBool(), false);
-            QCOMPARE(f.recorder->argument(1 + round, 1).toString(), text);
+            const QString said = f.recorder->argument(1 + round, 1).toString();
+            // A body cut under its framing is a lost connection, or, where the network layer
+            // sent the request again and took the close for the end, an incomplete record.
+            const bool cut = answer.chunkedCut || answer.closeMidBody;
+            QVERIFY2(said == text || (cut && said == DownloadFailure::incomplete()), qPrintable(said));
             QTest::qWait(50);
             QCOMPARE(filesUnderBase(), QStringList{QStringLiteral("record/download/cam-101-") + m_period + ".mp4"});
             QVERIFY(file.open(QIODevice::ReadOnly));
