@@ -1,13 +1,14 @@
 # The running time of the longer tests, in seconds, as measured in a fresh clone's .ci/run on two
-# cores beside stress-ng on the same cores (2026-12-11): CTest starts the costliest first, so
+# cores beside stress-ng on the same cores (2026-12-11; the download and stacking runs that
+# grew on 2026-12-12 estimated from their growth on eight cores): CTest starts the costliest first, so
 # that the short ones fill the other slot at the end instead of a long run started last
 # holding up the suite alone. Included at the end of each folder that adds tests (a test's
 # properties are set where it was added); the window-manager drags at one round, as CTest runs them.
 set(zelka_test_costs
     e2e_wmdrags_openbox_two 203
     e2e_wmdrags_icewm_two 184
-    e2e_wmstacking_icewm 149
-    e2e_wmstacking_openbox 141
+    e2e_wmstacking_icewm 170
+    e2e_wmstacking_openbox 160
     e2e_wmdrags_icewm_one 120
     e2e_tst_realtimepage 206
     e2e_tst_cameratile 200
@@ -21,7 +22,8 @@ set(zelka_test_costs
     e2e_tst_idlepages 79
     e2e_monitors_scaled_openbox 78
     e2e_monitors_popups_openbox 77
-    e2e_tst_recordpage 74
+    e2e_tst_recordpage 150
+    tst_httpdownloads 90
     e2e_tst_realtimeview 71
     e2e_tst_alarmquery 70
     e2e_tst_homepage 67
