@@ -11,8 +11,10 @@
 #                               half-way BREAK_OFFS times (or E2E_BREAK_OFFS), answered by an
 #                               error document with status 200 once (or E2E_JSON_ERRORS), by
 #                               an empty 200 typed as video, a 204, a JSON error typed as
-#                               video, a chunked body broken off; with "stall", a body that
-#                               stops coming (the client gives up after 60 s)
+#                               video, an untyped HTML page, a chunked body broken off, a body
+#                               ended by its close cut short (each E2E_FAULT_ROUNDS times);
+#                               with "stall", a body that stops coming (the client gives up
+#                               after 60 s)
 
 e2e_note_opened() {
   mkdir -p "$E2E_DIR/opener"
@@ -56,12 +58,20 @@ e2e_download_faults() {
     e2e_download_fault "$repeat" "answered by a JSON error ($i)" \
       "\"status\": 200, \"contentType\": \"application/json\", $json" "$E2E_NOT_THE_FILE" json-error
   done
-  e2e_download_fault "$repeat" "answered by an empty video" '"status": 200, "contentType": "video/mp4", "body": ""' \
-    "$E2E_NO_FILE" empty-video
-  e2e_download_fault "$repeat" "answered by a 204" '"status": 204, "body": ""' "$E2E_NO_FILE"
-  e2e_download_fault "$repeat" "answered by a JSON error typed as video" \
-    "\"status\": 200, \"contentType\": \"video/mp4\", $json" "$E2E_NOT_THE_FILE"
-  e2e_download_fault "$repeat" "broken off before its last chunk" '"chunkedCut": true' "$E2E_INCOMPLETE" chunked-cut
+  for ((i = 1; i <= ${E2E_FAULT_ROUNDS:-1}; i++)); do
+    e2e_download_fault "$repeat" "answered by an empty video ($i)" \
+      '"status": 200, "contentType": "video/mp4", "body": ""' "$E2E_NO_FILE" empty-video
+    e2e_download_fault "$repeat" "answered by a 204 ($i)" '"status": 204, "body": ""' "$E2E_NO_FILE"
+    e2e_download_fault "$repeat" "answered by a JSON error typed as video ($i)" \
+      "\"status\": 200, \"contentType\": \"video/mp4\", $json" "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by an untyped HTML page ($i)" \
+      '"status": 200, "noContentType": true, "body": "<!DOCTYPE html><html><body>busy</body></html>"' \
+      "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "broken off before its last chunk ($i)" '"chunkedCut": true' "$E2E_INCOMPLETE" \
+      chunked-cut
+    e2e_download_fault "$repeat" "cut where only its close ends it ($i)" '"closeDelimitedCut": true' \
+      "$E2E_INCOMPLETE"
+  done
   if [ "${3:-}" = stall ]; then
     # The client waits 60 s for the next byte; the round waits for its end beyond that.
     E2E_PATIENCE=$((E2E_PATIENCE + 90)) e2e_download_fault "$repeat" "that stalls" '"stallAfterBytes": 65536' \
