@@ -9,6 +9,7 @@
 #include "channelinfo.h"
 #include "deviceinfo.h"
 #include "devicemanager.h"
+#include "downloadfailure.h"
 #include "httpmanager.h"
 #include "networkmanager.h"
 #include "settings.h"
@@ -194,7 +195,7 @@ private slots:
         QVERIFY2(loginText.contains(QStringLiteral("username=admin&password=***&captcha=")), qPrintable(loginText));
         const QString downloadText = f.recorder->argument(1, 1).toString();
         QCOMPARE(f.recorder->argument(1, 0).toBool(), false);
-        QVERIFY2(downloadText.contains(QStringLiteral("x.mp4?Token=***")), qPrintable(downloadText));
+        QCOMPARE(downloadText, DownloadFailure::noFile()); // the client's words, no address at all
         QVERIFY(log.contains(QStringLiteral("http://***@")));
         QVERIFY(log.contains(QStringLiteral("&token=***&type=keepalive")));
 
