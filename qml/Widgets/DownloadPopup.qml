@@ -72,6 +72,7 @@ MovablePopup {
             anchors.topMargin: 60 * styleManager.scaleRatio
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
+            textFormat: Text.PlainText // a folder's name is shown as it stands
             text: downloadPopup.message
             color: downloadPopup.textColor
             font.family: "微软雅黑"
