@@ -87,9 +87,8 @@ FramelessWindow {
 
         readonly property var settings: settingManager.settings
         readonly property var otherConfig: networkManager.otherConfig
-        readonly property string hostAndPort: settings.host + ":" + settings.port
         // The captcha comes from the API's own port, which speaks plain HTTP.
-        readonly property string captchaAddress: "http://" + hostAndPort + "/api/v1/captcha"
+        readonly property string captchaAddress: networkManager.serverUrl("/api/v1/captcha", "captcha")
 
         // The user name is stored before the attempt; the carousel list goes only once
         // another operator than its owner (kept with it in the file) is let in, so that a
@@ -179,7 +178,7 @@ FramelessWindow {
             property bool hovered: false
             property var object
 
-            source: "http://" + session.hostAndPort + String(object?.ImageUrl ?? "")
+            source: networkManager.serverUrl(String(object?.ImageUrl ?? ""), "advert")
 
             MouseArea {
                 anchors.fill: parent
@@ -436,7 +435,7 @@ FramelessWindow {
                             Text {
                                 id: forgetLink
                                 objectName: "forgetLink"
-                                readonly property string address: "https://" + session.hostAndPort
+                                readonly property string address: networkManager.serverUrl("/", "forgotPassword", "https")
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 textFormat: Text.StyledText

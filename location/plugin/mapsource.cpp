@@ -162,7 +162,7 @@ const QList<MapSourceLayer> &MapSource::layers() const
     return m_layers;
 }
 
-QUrl MapSource::tileUrl(int layer, int z, int x, int y, const QString &serverRoot) const
+QUrl MapSource::tileUrl(int layer, int z, int x, int y, const ServerAddress &server) const
 {
     if (layer < 0 || layer >= m_layers.size())
         return {};
@@ -176,14 +176,15 @@ QUrl MapSource::tileUrl(int layer, int z, int x, int y, const QString &serverRoo
     case TemplateKind::LocalFile:
         return localFileUrl(address);
     case TemplateKind::ServerPath:
-        return QUrl(serverRoot + address);
+        // The tile store reports a failing map type once; a line per tile would flood the log.
+        return server.resolve(address, nullptr);
     case TemplateKind::Invalid:
         break;
     }
     return {};
 }
 
-QString MapSource::loggableTemplate(int layer, const QString &serverRoot) const
+QString MapSource::loggableTemplate(int layer, const ServerAddress &server) const
 {
     if (layer < 0 || layer >= m_layers.size())
         return {};
@@ -193,8 +194,11 @@ QString MapSource::loggableTemplate(int layer, const QString &serverRoot) const
         return withoutSecrets(address);
     case TemplateKind::LocalFile:
         return localFileUrl(address).toLocalFile();
-    case TemplateKind::ServerPath:
-        return withoutSecrets(serverRoot + address);
+    case TemplateKind::ServerPath: {
+        // Resolved as the tiles are, the placeholders shown as written.
+        const QUrl resolved = server.resolve(address, nullptr);
+        return withoutSecrets(resolved.isEmpty() ? address : QUrl::fromPercentEncoding(resolved.toEncoded()));
+    }
     case TemplateKind::Invalid:
         break;
     }

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "geomaptype.h"
+#include "serveraddress.h"
 
 // One map type of a map source and the template of its tile addresses.
 struct MapSourceLayer
@@ -36,13 +37,13 @@ public:
     int maximumZoomLevel() const;
     const QList<MapSourceLayer> &layers() const;
 
-    // The address of one tile; a server path is joined to `serverRoot` ("http://host:port")
-    // without a separator, as the pages join the server's own paths.
-    QUrl tileUrl(int layer, int z, int x, int y, const QString &serverRoot) const;
-    // The address template of a layer as a log may show it: a server path joined to
-    // `serverRoot`, a folder made absolute, without the user and with every query value
-    // other than {z}, {x} and {y} shown as "***" (tile services put their keys there).
-    QString loggableTemplate(int layer, const QString &serverRoot) const;
+    // The address of one tile; a server path is resolved against `server` as every server
+    // path is, and gives none where it names another server ("//host/...").
+    QUrl tileUrl(int layer, int z, int x, int y, const ServerAddress &server) const;
+    // The address template of a layer as a log may show it: a server path on `server`, a
+    // folder made absolute, without the user and with every query value other than {z},
+    // {x} and {y} shown as "***" (tile services put their keys there).
+    QString loggableTemplate(int layer, const ServerAddress &server) const;
 
 private:
     int m_tileSize = kDefaultTileSize;

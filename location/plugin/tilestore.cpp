@@ -8,17 +8,8 @@
 #include <QNetworkRequest>
 
 #include "locationlog.h"
-#include "settingmanager.h"
-#include "settings.h"
 
 namespace {
-
-// "http://" + host + ":" + port as configured, the root of the server's own paths.
-QString configuredServerRoot()
-{
-    const Settings *settings = SettingManager::instance()->settings();
-    return QStringLiteral("http://") + settings->host() + QLatin1Char(':') + settings->port();
-}
 
 // Why a fetch failed, without the address: error texts repeat it whole, user and key included.
 QString failureReason(const QNetworkReply *reply)
@@ -79,7 +70,7 @@ QSet<TileKey> TileStorePrivate::allWanted() const
 
 void TileStorePrivate::fetch(const TileKey &key)
 {
-    const QUrl url = source.tileUrl(key.layer, key.z, key.x, key.y, configuredServerRoot());
+    const QUrl url = source.tileUrl(key.layer, key.z, key.x, key.y, ServerAddress::configured());
     if (!url.isValid()) {
         fail(key, QStringLiteral("no valid address"));
         return;
@@ -126,7 +117,7 @@ void TileStorePrivate::report(const TileKey &key, const QString &reason)
     qCWarning(lcLocation).noquote()
         << QStringLiteral("map type \"%1\" gets no tiles from %2: %3 (first at tile %4); check its \"url\" in the map "
                           "source; later failures of this map type are not logged")
-               .arg(typeName, source.loggableTemplate(key.layer, configuredServerRoot()), reason, tile);
+               .arg(typeName, source.loggableTemplate(key.layer, ServerAddress::configured()), reason, tile);
 }
 
 void TileStorePrivate::abandon(const TileKey &key)

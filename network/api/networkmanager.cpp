@@ -138,9 +138,20 @@ QJSValue NetworkManagerPrivate::toScript(const QJsonValue &value)
     return g_qmlEngine ? g_qmlEngine->toScriptValue(value) : QJSValue();
 }
 
-QString NetworkManagerPrivate::serverRoot() const
+ServerAddress NetworkManagerPrivate::server() const
 {
-    return QStringLiteral("http://") + settings->host() + QLatin1Char(':') + settings->port();
+    return ServerAddress::of(settings);
+}
+
+HttpRequest *NetworkManagerPrivate::requestTo(const QUrl &address)
+{
+    return new HttpRequest(address.toString(QUrl::FullyEncoded));
+}
+
+HttpRequest *NetworkManagerPrivate::requestToSent(const QString &sent, const char *operation) const
+{
+    const QUrl address = server().resolve(sent, operation);
+    return address.isEmpty() ? nullptr : requestTo(address);
 }
 
 void NetworkManagerPrivate::logFailure(const char *operation, const HttpRequest *request)

@@ -75,6 +75,11 @@ public slots:
     // An address as the log may show it: user name and password, and the values of
     // "token" and "password" query items, read "***".
     QString maskedUrl(QString url);
+    // An address the server sent (a path, or a whole address on the server) resolved
+    // against the server's own, for the pages; empty where it is not on the server, which
+    // the log then says, naming the operation. `scheme` is that of the server's address
+    // (the API's is http).
+    QString serverUrl(QString address, QString operation, QString scheme = QStringLiteral("http"));
 
     void login(QString username, QString password, QString captcha, QJSValue callback = QJSValue());
     void logout(QJSValue callback = QJSValue());

@@ -41,6 +41,11 @@ QHash<QString, HttpRequest *> &NetworkManagerPrivate::downloadTable(DownloadKind
 void NetworkManagerPrivate::startDownload(DownloadKind kind, HttpRequest *request, const QString &key,
                                           const QJSValue &progress, const QJSValue &finished)
 {
+    // An address the server gave that is not on the server: nothing is asked of anyone.
+    if (!request) {
+        jsCall(finished, false, DownloadFailure::addressRefused());
+        return;
+    }
     // The key is also the file name, and the three kinds share one folder: the same key
     // running in two tables would have two transfers write one file. It is refused in
     // every table, not only in the kind's own.
@@ -62,7 +67,7 @@ void NetworkManagerPrivate::startDownload(DownloadKind kind, HttpRequest *reques
     request->type = HttpRequest::Download;
     request->filePath = folder + key;
     if (kind == DownloadKind::AlarmRecord)
-        qDebug() << SecretMask::text(request->path) << request->filePath;
+        qDebug() << SecretMask::text(request->fullUrl) << request->filePath;
     QObject::connect(request, &HttpRequest::downloadProgress, q, [progress](qlonglong received, qlonglong total) {
         if (progress.isCallable())
             progress.call({QJSValue(double(received)), QJSValue(double(total))});
@@ -98,9 +103,9 @@ void NetworkManagerPrivate::stopDownload(DownloadKind kind, const QString &key)
 void NetworkManager::downloadRecord(QString title, int channelId, QString period, QJSValue progressCallback,
                                     QJSValue finishedCallback)
 {
-    const QString url = QStringLiteral("%1/api/v1/record/download/%2/%3")
-                            .arg(d->serverRoot(), QString::number(channelId), ApiQuery::encode(period));
-    d->startDownload(NetworkManagerPrivate::DownloadKind::Record, new HttpRequest(url),
+    const QUrl url = d->server().url(QStringLiteral("/api/v1/record/download/%1/%2")
+                                         .arg(QString::number(channelId), ApiQuery::encode(period)));
+    d->startDownload(NetworkManagerPrivate::DownloadKind::Record, NetworkManagerPrivate::requestTo(url),
                      NetworkManagerPrivate::downloadKey(title, channelId, period), progressCallback, finishedCallback);
 }
 
@@ -114,7 +119,7 @@ void NetworkManager::stopDownloadRecord(QString title, int channelId, QString pe
 void NetworkManager::downloadDeviceRecord(QString url, QString title, int channelId, QString period,
                                           QJSValue progressCallback, QJSValue finishedCallback)
 {
-    d->startDownload(NetworkManagerPrivate::DownloadKind::DeviceRecord, d->newRequest(url),
+    d->startDownload(NetworkManagerPrivate::DownloadKind::DeviceRecord, d->requestToSent(url, "downloadDeviceRecord"),
                      NetworkManagerPrivate::downloadKey(title, channelId, period), progressCallback, finishedCallback);
 }
 
@@ -128,7 +133,7 @@ void NetworkManager::stopDownloadDeviceRecord(QString title, int channelId, QStr
 void NetworkManager::downAlarmRecord(QString url, QString title, int alarmId, QString period,
                                      QJSValue progressCallback, QJSValue finishedCallback)
 {
-    d->startDownload(NetworkManagerPrivate::DownloadKind::AlarmRecord, d->newRequest(url),
+    d->startDownload(NetworkManagerPrivate::DownloadKind::AlarmRecord, d->requestToSent(url, "downAlarmRecord"),
                      NetworkManagerPrivate::downloadKey(title, alarmId, period), progressCallback, finishedCallback);
 }
 

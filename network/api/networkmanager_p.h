@@ -12,6 +12,7 @@
 #include "hungcallreaper.h"
 #include "networkmanager.h"
 #include "serialqueue.h"
+#include "serveraddress.h"
 
 class HttpManager;
 class OtherConfig;
@@ -30,6 +31,11 @@ public:
     explicit NetworkManagerPrivate(NetworkManager *owner);
 
     HttpRequest *newRequest(const QString &path, HttpRequest::RequestType type = HttpRequest::Get) const;
+    // A request to a whole address (one the server's address resolved).
+    static HttpRequest *requestTo(const QUrl &address);
+    // A request to an address the server sent, resolved against the server's; none (and a
+    // log line naming the operation) where it is not on the server.
+    HttpRequest *requestToSent(const QString &sent, const char *operation) const;
     // Connects the handler, hands the request over, and releases it after the handler ran.
     // The transport is the shared one unless another is named.
     void send(HttpRequest *request, const ReplyHandler &handler, HttpManager *transport = nullptr);
@@ -47,8 +53,8 @@ public:
     // JSON as a script value; undefined when no engine is set (the reply is then dropped).
     static QJSValue toScript(const QJsonValue &value);
     static bool hasScriptEngine();
-    // "http://" + host + ":" + port, the texts as configured.
-    QString serverRoot() const;
+    // The configured server: every address made from an answer is resolved against it.
+    ServerAddress server() const;
     static void logFailure(const char *operation, const HttpRequest *request);
 
     enum class DownloadKind { Record, DeviceRecord, AlarmRecord };

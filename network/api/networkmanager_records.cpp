@@ -140,12 +140,12 @@ void NetworkManager::getDeviceRecordDownloadUrl(int channelId, QString fileName,
         return;
     // Every part is substituted in one pass and encoded, so a file name holding "%6",
     // "/", "?" or "#" cannot reshape the address.
-    const QString url = QStringLiteral("%1/api/v1/record/downloaddevicerecord/%2/%3/%4?start_time=%5&end_time=%6")
-                            .arg(d->serverRoot(), QString::number(channelId), ApiQuery::encode(fileName),
-                                 QString::number(duration), ApiQuery::encode(startTime),
-                                 span.end.toString(kTimeFormat));
+    const QUrl url = d->server().url(QStringLiteral("/api/v1/record/downloaddevicerecord/%1/%2/%3?start_time=%4&end_time=%5")
+                                         .arg(QString::number(channelId), ApiQuery::encode(fileName),
+                                              QString::number(duration), ApiQuery::encode(startTime),
+                                              span.end.toString(kTimeFormat)));
     NetworkManagerPrivate *p = d.data();
-    d->send(new HttpRequest(url), [p, channelId, callback](HttpRequest *reply) {
+    d->send(NetworkManagerPrivate::requestTo(url), [p, channelId, callback](HttpRequest *reply) {
         if (reply->error != 0) {
             valueReply(callback, "getDeviceRecordDownloadUrl", reply, QString());
             return;

@@ -143,7 +143,9 @@ void NetworkManager::getServerState(QJSValue callback, QJSValue failed)
 
 void NetworkManager::getRawImage(const QString &url, std::function<void(const QByteArray &)> callback)
 {
-    auto *request = new HttpRequest(d->serverRoot() + url);
+    HttpRequest *request = d->requestToSent(url, "getRawImage");
+    if (!request)
+        return;
     d->send(request, [url, callback](HttpRequest *reply) {
         if (reply->error != 0) {
             NetworkManagerPrivate::logFailure("getRawImage", reply);

@@ -47,9 +47,16 @@ ApiQuery streamQuery(int deviceId, int channelId, const QString &protocol, const
 
 QString NetworkManager::getTalkUrl(int deviceId, int channelId)
 {
-    return QStringLiteral("ws://") + d->settings->host() + QLatin1Char(':') + d->settings->port()
-        + QStringLiteral("/api/v1/ws_talk/") + QString::number(deviceId) + QLatin1Char('/')
-        + QString::number(channelId);
+    return ServerAddress::of(d->settings, QStringLiteral("ws"))
+        .url(QStringLiteral("/api/v1/ws_talk/%1/%2").arg(deviceId).arg(channelId))
+        .toString(QUrl::FullyEncoded);
+}
+
+QString NetworkManager::serverUrl(QString address, QString operation, QString scheme)
+{
+    return ServerAddress::of(d->settings, scheme)
+        .resolve(address, operation.toUtf8().constData())
+        .toString(QUrl::FullyEncoded);
 }
 
 QString NetworkManager::maskedUrl(QString url)
@@ -85,8 +92,13 @@ void NetworkManager::getChannelStream(int deviceId, int channelId, QString token
                 QString url = body.value(QStringLiteral("URL")).toString();
                 const QString protocol = p->settings->playerProtocol();
                 const bool httpProtocol = protocol == QLatin1String("FLV") || protocol == QLatin1String("HLS");
-                if (httpProtocol && !StreamAddress::isNetwork(url))
-                    url = p->serverRoot() + url;
+                // A path is the server's own, as any other address it sends; only whole
+                // addresses may name a media server elsewhere.
+                if (httpProtocol && !StreamAddress::isNetwork(url)) {
+                    url = p->server().resolve(url, "getChannelStream").toString(QUrl::FullyEncoded);
+                    if (url.isEmpty())
+                        return;
+                }
                 // A refused address is a failed call: the tile gets no stream to open.
                 url = StreamAddress::playable(url, "getChannelStream");
                 if (url.isEmpty())
@@ -101,10 +113,13 @@ void NetworkManager::keepaliveChannleStream(int deviceId, int channelId, QString
 {
     ApiQuery query = streamQuery(deviceId, channelId, d->settings->playerProtocol(), token);
     query.add(QStringLiteral("type"), QStringLiteral("keepalive"));
-    QString url = keepaliveUrl + QLatin1Char('?') + query.toString();
-    if (!keepaliveUrl.contains(QLatin1String("http")))
-        url.prepend(d->serverRoot());
-    d->send(new HttpRequest(url), [](HttpRequest *reply) {
+    // Sent with the operator's token: only to the server itself.
+    QUrl address = d->server().resolve(keepaliveUrl, "keepaliveChannleStream");
+    if (address.isEmpty())
+        return;
+    const QString own = address.query(QUrl::FullyEncoded);
+    address.setQuery(own.isEmpty() ? query.toString() : own + QLatin1Char('&') + query.toString(), QUrl::TolerantMode);
+    d->send(NetworkManagerPrivate::requestTo(address), [](HttpRequest *reply) {
         if (reply->error != 0)
             NetworkManagerPrivate::logFailure("keepaliveChannleStream", reply);
     });

@@ -21,6 +21,7 @@
 #include "httprequest.h"
 #include "replylimits.h"
 #include "secretmask.h"
+#include "serveraddress.h"
 
 namespace {
 
@@ -190,9 +191,7 @@ QUrl HttpManagerPrivate::urlOf(const HttpRequest *request) const
 {
     if (!request->fullUrl.isEmpty())
         return QUrl(request->fullUrl, QUrl::TolerantMode);
-    return QUrl(QStringLiteral("http://") + request->host + QLatin1Char(':') + QString::number(request->port)
-                    + basePath + QLatin1Char('/') + request->path,
-                QUrl::TolerantMode);
+    return ServerAddress(request->host, QString::number(request->port)).url(basePath + QLatin1Char('/') + request->path);
 }
 
 void HttpManagerPrivate::addTokenHeader(QNetworkRequest &networkRequest, const HttpRequest *request) const
@@ -355,8 +354,7 @@ void HttpManagerPrivate::processNextRequest()
 QNetworkReply *HttpManagerPrivate::sendAuthenticated(HttpRequest *request, const QByteArray &method,
                                                      const QByteArray &authorization)
 {
-    QNetworkRequest networkRequest(QUrl(QStringLiteral("http://") + request->host + QLatin1Char(':')
-                                        + QString::number(request->port) + QLatin1Char('/') + request->path));
+    QNetworkRequest networkRequest(ServerAddress(request->host, QString::number(request->port)).url(request->path));
     networkRequest.setRawHeader("Authorization", authorization);
     networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("UTF-8"));
     QNetworkReply *reply = method == "GET" ? networkManager->get(networkRequest)

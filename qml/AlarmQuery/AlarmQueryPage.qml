@@ -144,8 +144,9 @@ Item {
         networkManager.stopDownloadAlarmRecord(channelName, channelId, alarmTime);
     }
 
+    // Empty where the path is not on the server.
     function recordAddress(path) {
-        return "http://" + settingManager.settings.host + ":" + settingManager.settings.port + path;
+        return networkManager.serverUrl(path, "alarmRecordAddress");
     }
 
     // The window and its tile belong to the page: a new query leaves the playback running.

@@ -209,8 +209,7 @@ Item {
                     text: qsTr("用户管理")
                     normalIcon: styleManager.style.image("Home-User-Normal")
                     hoveredIcon: styleManager.style.image("Home-User-Clicked")
-                    onClicked: Qt.openUrlExternally("http://" + settingManager.settings.host + ":"
-                                                    + settingManager.settings.port)
+                    onClicked: Qt.openUrlExternally(networkManager.serverUrl("/", "userManagement"))
                 }
 
                 // Any answer ends the application, a refusal too; an unanswered request

@@ -8,9 +8,13 @@ Widgets.PopupWindow {
 
     layoutSize: Qt.size(860 * ratio, 560 * ratio)
 
+    // A path that is not on the server plays nothing, as a record that cannot be fetched.
     function play(recordPath, channelName, alarmTime) {
+        const url = networkManager.serverUrl(recordPath, "alarmPlayback");
+        if (url === "")
+            return;
         title = "告警通道: " + channelName + " (" + alarmTime + ")";
-        playAlarmView.videoUrl = "http://" + settingManager.settings.host + ":" + settingManager.settings.port + recordPath;
+        playAlarmView.videoUrl = url;
         open();
     }
 

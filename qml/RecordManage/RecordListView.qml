@@ -62,8 +62,9 @@ Item {
     signal flagAnswered(int channelID, string startAt, bool success, string errorString)
     signal removeRefused(int channelID, string startAt, string errorString)
 
+    // Empty where the path is not on the server.
     function recordAddress(path) {
-        return "http://" + settingManager.settings.host + ":" + settingManager.settings.port + path;
+        return networkManager.serverUrl(path, "recordAddress");
     }
 
     function startText(startAt) {
@@ -146,8 +147,11 @@ Item {
         });
     }
 
-    // One window and one tile for every row: a new record replaces the playing one.
+    // One window and one tile for every row: a new record replaces the playing one. An
+    // address that is not on the server (empty) opens nothing.
     function showPlayback(title, url) {
+        if (url === "")
+            return;
         playWindow.open();
         playWindow.title = title;
         playView.title = title;

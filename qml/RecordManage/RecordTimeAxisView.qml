@@ -53,12 +53,15 @@ Item {
         return (t - choice.entry.startTime) / choice.entry.duration
     }
 
+    // A path that is not on the server plays nothing, as an address that never came.
     function startPlayback(entry, path, fraction) {
+        var url = networkManager.serverUrl(path, "recordPlayback")
+        if (url === "")
+            return
         var timeText = qmlApi.convertDatetime(entry.startAt, "yyyyMMddhhmmss", "yyyy-MM-dd hh:mm:ss")
         playRecordView.__replay_first = true
         playRecordView.__replay_start_progress = fraction
         playRecordView.title = entry.name + "-" + timeText
-        var url = "http://" + settingManager.settings.host + ":" + settingManager.settings.port + path
         console.log(networkManager.maskedUrl(url))
         playRecordView.videoUrl = url
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kRoot = QStringLiteral("http://192.0.2.7:8088");
+const ServerAddress kRoot(QStringLiteral("192.0.2.7"), QStringLiteral("8088"));
 
 MapSource parse(const QByteArray &json, QStringList *problems)
 {
@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(source.layers().at(1).name, QStringLiteral("SatelliteMapDay")); // no name: the style's
         QCOMPARE(source.layers().at(2).style, GeoMapType::HybridMap);
 
-        // A server path is joined like the pages' server paths, without a separator.
+        // A server path is resolved on the server like the pages' server paths.
         QCOMPARE(source.tileUrl(0, 3, 5, 2, kRoot), QUrl(QStringLiteral("http://192.0.2.7:8088/tiles/street/3/5/2.png")));
         QCOMPARE(source.tileUrl(1, 12, 3401, 1552, kRoot),
                  QUrl(QStringLiteral("https://tiles.example.org/sat/12/1552/3401.jpg?key=secret")));
@@ -80,6 +80,11 @@ private slots:
         const MapSource keyed = parse(oneType("HybridMap", "https://u:pw@t.example.com/a?style=6&x={x}&y={y}&z={z}&k=s#f"),
                                       &problems);
         QCOMPARE(keyed.loggableTemplate(0, kRoot), QStringLiteral("https://t.example.com/a?style=***&x={x}&y={y}&z={z}&k=***"));
+
+        // A path that resolves to another host fetches nothing; the log names where it points.
+        const MapSource elsewhere = parse(oneType("StreetMap", "//192.0.2.9/t/{z}/{x}/{y}.png"), &problems);
+        QVERIFY(elsewhere.tileUrl(0, 1, 0, 0, kRoot).isEmpty());
+        QCOMPARE(elsewhere.loggableTemplate(0, kRoot), QStringLiteral("//192.0.2.9/t/{z}/{x}/{y}.png"));
 
         // Defaults when the source says nothing of sizes.
         const MapSource plain = parse(oneType("StreetMap", "/t/{z}/{x}/{y}"), &problems);

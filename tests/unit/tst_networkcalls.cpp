@@ -12,6 +12,7 @@
 #include "channelinfo.h"
 #include "devicemanager.h"
 #include "logcapture.h"
+#include "straylistener.h"
 
 // Groups, favourites, live streams, PTZ, alarms and records against the test server.
 class TestNetworkCalls : public QObject
@@ -146,59 +147,88 @@ private slots:
 
     // Only network addresses reach the tile (paths: the tile's own test); "file:" or one of
     // FFmpeg's local protocols is refused with a log line, as a failed call, and network
-    // schemes pass in any letter case.
+    // schemes pass in any letter case. Whole addresses may name a media server of their
+    // own; a path (FLV, HLS) is the server's, and one that resolves elsewhere is refused.
     void streamAddressOnlyOverTheNetwork_data()
     {
         QTest::addColumn<QString>("protocol");
         QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("played");
-        QTest::newRow("lower-case flv path") << QStringLiteral("flv") << QStringLiteral("/live/101.flv") << false;
-        QTest::newRow("file scheme") << QStringLiteral("RTSP") << QStringLiteral("FILE:///dev/urandom") << false;
-        QTest::newRow("concat") << QStringLiteral("RTSP") << QStringLiteral("concat:/dev/zero|/dev/zero") << false;
-        QTest::newRow("pipe") << QStringLiteral("RTSP") << QStringLiteral("pipe:0") << false;
+        QTest::addColumn<QString>("played"); // empty: refused; "=": the address as sent
+        QTest::newRow("lower-case flv path") << QStringLiteral("flv") << QStringLiteral("/live/101.flv") << QString();
+        QTest::newRow("file scheme") << QStringLiteral("RTSP") << QStringLiteral("FILE:///dev/urandom") << QString();
+        QTest::newRow("concat") << QStringLiteral("RTSP") << QStringLiteral("concat:/dev/zero|/dev/zero") << QString();
+        QTest::newRow("pipe") << QStringLiteral("RTSP") << QStringLiteral("pipe:0") << QString();
         QTest::newRow("subfile") << QStringLiteral("RTSP") << QStringLiteral("subfile:,,start,0,end,0,,:/dev/zero")
-                                 << false;
-        QTest::newRow("empty") << QStringLiteral("RTSP") << QString() << false;
-        QTest::newRow("upper-case rtsp") << QStringLiteral("RTSP") << QStringLiteral("RTSP://cam/1") << true;
-        QTest::newRow("mixed-case rtmp") << QStringLiteral("RTMP") << QStringLiteral("RtMp://cam/live") << true;
-        QTest::newRow("upper-case https") << QStringLiteral("FLV") << QStringLiteral("HTTPS://cdn/a.flv") << true;
+                                 << QString();
+        QTest::newRow("empty") << QStringLiteral("RTSP") << QString() << QString();
+        QTest::newRow("upper-case rtsp") << QStringLiteral("RTSP") << QStringLiteral("RTSP://cam/1") << "=";
+        QTest::newRow("mixed-case rtmp") << QStringLiteral("RTMP") << QStringLiteral("RtMp://cam/live") << "=";
+        QTest::newRow("upper-case https") << QStringLiteral("FLV") << QStringLiteral("HTTPS://cdn/a.flv") << "=";
+        QTest::newRow("flv file scheme") << QStringLiteral("FLV") << QStringLiteral("file:///etc/passwd") << QString();
+        QTest::newRow("flv path as user info") << QStringLiteral("FLV") << QStringLiteral("@127.0.0.2:9/live.flv")
+                                               << QString();
+        QTest::newRow("hls network path") << QStringLiteral("HLS") << QStringLiteral("//127.0.0.2:9/a.m3u8") << QString();
+        QTest::newRow("flv path, blank and CJK") << QStringLiteral("FLV") << QStringLiteral("/live/通道 1.flv")
+                                                 << QStringLiteral("/live/%E9%80%9A%E9%81%93%201.flv");
     }
 
     void streamAddressOnlyOverTheNetwork()
     {
         QFETCH(QString, protocol);
         QFETCH(QString, address);
-        QFETCH(bool, played);
+        QFETCH(QString, played);
         f.settings->setPlayerProtocol(protocol);
         const QJsonObject body{{QStringLiteral("URL"), address}, {QStringLiteral("KeepaliveURL"), QStringLiteral("k")}};
         const QJsonObject envelope{{QStringLiteral("ZelkaVSS"), QJsonObject{{QStringLiteral("Body"), body}}}};
         f.fault(QStringLiteral("/api/v1/devices/channelstream"), 200, QJsonDocument(envelope).toJson());
         LogCapture log;
         f.client->getChannelStream(1, 101, QStringLiteral("t"), f.recorder->callback());
-        if (played) {
+        if (!played.isEmpty()) {
             QVERIFY(f.recorder->waitFor(1));
-            QCOMPARE(f.recorder->argument(0, 1).toString(), address);
+            QCOMPARE(f.recorder->argument(0, 1).toString(), played == QLatin1String("=") ? address : root() + played);
             return;
         }
-        QVERIFY(QTest::qWaitFor([&log]() { return log.contains(QStringLiteral("not a network address")); },
+        QVERIFY(QTest::qWaitFor([&log]() { return log.contains(QStringLiteral("getChannelStream refused")); },
                                 kEventWaitMs));
-        QVERIFY(log.contains(QStringLiteral("getChannelStream")));
         QCoreApplication::processEvents();
         QCOMPARE(f.recorder->count(), 0);
     }
 
+    // The keepalive carries the operator's token: it goes to the server's own address only,
+    // a path on it or the whole address, never to another host or a local file.
     void keepaliveAddressRules()
     {
+        const QString query = QStringLiteral("device=1&channel=101&protocol=RTSP&token=tok&type=keepalive");
         f.client->keepaliveChannleStream(1, 101, QStringLiteral("tok"), QStringLiteral("/api/v1/devices/channelstream"));
-        QCOMPARE(f.lastPathAndQuery(), QStringLiteral("/api/v1/devices/channelstream?device=1&channel=101&protocol=RTSP"
-                                                      "&token=tok&type=keepalive"));
+        QCOMPARE(f.lastPathAndQuery(), QStringLiteral("/api/v1/devices/channelstream?") + query);
         f.server.clearRequestLog();
-        // An address that carries its own scheme gets no prefix.
-        f.settings->setHost(QStringLiteral("192.0.2.1"));
+        // The whole address of the server itself, its own query kept.
         f.client->keepaliveChannleStream(1, 101, QStringLiteral("tok"),
-                                         root() + QStringLiteral("/api/v1/devices/channelstream"));
-        QCOMPARE(f.lastPathAndQuery(), QStringLiteral("/api/v1/devices/channelstream?device=1&channel=101&protocol=RTSP"
-                                                      "&token=tok&type=keepalive"));
+                                         root() + QStringLiteral("/api/v1/devices/channelstream?session=7"));
+        QCOMPARE(f.lastPathAndQuery(), QStringLiteral("/api/v1/devices/channelstream?session=7&") + query);
+        f.server.clearRequestLog();
+
+        StrayListener stray;
+        QVERIFY(stray.listen());
+        const QString own = QStringLiteral("127.0.0.1:%1").arg(f.server.httpPort());
+        const QStringList elsewhere = {
+            QStringLiteral("http://") + stray.authority() + QStringLiteral("/ka"),
+            QStringLiteral("@") + stray.authority() + QStringLiteral("/ka"),
+            QStringLiteral("//") + stray.authority() + QStringLiteral("/ka"),
+            QStringLiteral("http://") + own + QLatin1Char('@') + stray.authority() + QStringLiteral("/ka"),
+            QStringLiteral("https://") + own + QStringLiteral("/ka"),
+            QStringLiteral("file:///tmp/x#http"),
+        };
+        LogCapture log;
+        for (const QString &address : elsewhere)
+            f.client->keepaliveChannleStream(1, 101, QStringLiteral("tok"), address);
+        // A call after them that reaches the server: anything they sent left before it.
+        f.client->keepaliveChannleStream(1, 101, QStringLiteral("tok"), QStringLiteral("api/v1/devices/channelstream"));
+        QCOMPARE(f.lastPathAndQuery(), QStringLiteral("/api/v1/devices/channelstream?") + query);
+        QTest::qWait(300);
+        QVERIFY2(stray.connections() == 0, stray.received().constData());
+        QCOMPARE(f.server.requestLog().size(), 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("keepaliveChannleStream refused")).size(), elsewhere.size());
     }
 
     void stopStream()

@@ -15,6 +15,7 @@
 #include "settings.h"
 #include "apiclientfixture.h"
 #include "logcapture.h"
+#include "serveraddress.h"
 #include "testserver.h"
 
 namespace {
@@ -169,6 +170,8 @@ private slots:
         f.client->login(QStringLiteral("admin"), QStringLiteral("pass word"), QString(), f.recorder->callback());
         QVERIFY(f.recorder->waitFor(1));
         f.client->getChannelStream(1, 101, playToken, f.recorder->callback());
+        f.client->keepaliveChannleStream(1, 101, playToken, QStringLiteral("/api/v1/devices/channelstream"));
+        // An address with a user is refused, and the refusal hides the password too.
         f.client->keepaliveChannleStream(1, 101, playToken,
                                          QStringLiteral("http://cam:%1@%2:%3/api/v1/devices/channelstream")
                                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(cameraPassword)),
@@ -184,7 +187,8 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&log]() {
                 return log.contains(QStringLiteral("getChannelStream error"))
-                    && log.contains(QStringLiteral("keepaliveChannleStream error"));
+                    && log.contains(QStringLiteral("keepaliveChannleStream error"))
+                    && log.contains(QStringLiteral("keepaliveChannleStream refused"));
             },
             kEventWaitMs));
         QCOMPARE(f.recorder->count(), 3); // a failed stream call stays silent
@@ -292,6 +296,93 @@ private slots:
         f.client->getServerInfo();
         QTRY_COMPARE_WITH_TIMEOUT(f.client->serverInfo()->activeOnline(), 5, kEventWaitMs);
         QCOMPARE(f.lastPathAndQuery(), QStringLiteral("/api/v1/getserverinfo"));
+    }
+
+    // What the server sends is resolved against its own address as a URL: whatever names
+    // another scheme, host or port, or a user, is refused with one log line that names the
+    // operation and hides the secrets; paths keep their encoding, query and fragment.
+    void serverPathsResolveOnTheServerOnly_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        const QString own = QStringLiteral("http://127.0.0.1:8080");
+        QTest::newRow("user-info trick") << "@127.0.0.2:8080/x" << QString();
+        QTest::newRow("network path") << "//127.0.0.2/x" << QString();
+        QTest::newRow("network path, own host") << "//127.0.0.1:8080/x" << own + "/x";
+        QTest::newRow("another host") << "http://127.0.0.2:8080/x" << QString();
+        QTest::newRow("own host as user") << "http://127.0.0.1:8080@127.0.0.2/x" << QString();
+        QTest::newRow("user on own host") << "http://user@127.0.0.1:8080/x" << QString();
+        QTest::newRow("password on own host") << "http://user:pw-5e@127.0.0.1:8080/x" << QString();
+        QTest::newRow("another port") << "http://127.0.0.1:8081/x" << QString();
+        QTest::newRow("default port") << "http://127.0.0.1/x" << QString();
+        QTest::newRow("https on own host") << "https://127.0.0.1:8080/x" << QString();
+        QTest::newRow("scheme without host") << "http:/x" << QString();
+        QTest::newRow("file") << "file:///etc/passwd" << QString();
+        QTest::newRow("file with http fragment") << "file:///tmp/x#http" << QString();
+        QTest::newRow("javascript") << "javascript:alert(1)" << QString();
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << QString();
+        QTest::newRow("leading blank") << " http://127.0.0.2/x" << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("absolute path") << "/snap/101.h264" << own + "/snap/101.h264";
+        QTest::newRow("relative path") << "vod/a.mp4" << own + "/vod/a.mp4";
+        QTest::newRow("dots stay on the server") << "/a/../../etc/passwd" << own + "/etc/passwd";
+        QTest::newRow("blank and CJK") << "/录像/a b.mp4" << own + "/%E5%BD%95%E5%83%8F/a%20b.mp4";
+        QTest::newRow("encoded already") << "/%E5%BD%95%E5%83%8F/a%20b.mp4" << own + "/%E5%BD%95%E5%83%8F/a%20b.mp4";
+        QTest::newRow("encoded at sign") << "/a%40127.0.0.2/x" << own + "/a%40127.0.0.2/x";
+        QTest::newRow("stray percent") << "/100%/x" << own + "/100%25/x";
+        QTest::newRow("query and fragment") << "/x?a=1&b=%26&c=d e#f" << own + "/x?a=1&b=%26&c=d%20e#f";
+        QTest::newRow("own address") << own + "/y" << own + "/y";
+        QTest::newRow("own address, other case") << "HTTP://127.0.0.1:8080/Z" << own + "/Z";
+    }
+
+    void serverPathsResolveOnTheServerOnly()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, expected);
+        const ServerAddress server(QStringLiteral("127.0.0.1"), QStringLiteral("8080"));
+        LogCapture log;
+        const QUrl resolved = server.resolve(sent, "probeCall");
+        QCOMPARE(resolved.toString(QUrl::FullyEncoded), expected);
+        const QStringList lines = log.lines();
+        if (!expected.isEmpty()) {
+            QVERIFY(server.owns(resolved));
+            // The same path whichever way the server spelt it.
+            QCOMPARE(resolved.path(), QUrl(expected).path());
+            QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+            return;
+        }
+        if (sent.isEmpty()) {
+            QVERIFY(lines.isEmpty());
+            return;
+        }
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("probeCall refused")), qPrintable(lines.first()));
+        QVERIFY2(!lines.first().contains(QStringLiteral("pw-5e")), qPrintable(lines.first()));
+    }
+
+    // The server's own address takes its host in any letter case and its scheme's port; a
+    // configuration that names no server refuses everything; the pages' door is the same.
+    void serverAddressAsConfigured()
+    {
+        const ServerAddress named(QStringLiteral("Cams.Example"), QStringLiteral("80"));
+        QCOMPARE(named.resolve(QStringLiteral("http://cams.example/x"), "t").toString(),
+                 QStringLiteral("http://cams.example/x"));
+        QVERIFY(named.resolve(QStringLiteral("http://cams.example:8080/x"), nullptr).isEmpty());
+        for (const QString &port : {QStringLiteral("0"), QStringLiteral("http"), QStringLiteral("70000"), QString()}) {
+            const ServerAddress broken(QStringLiteral("127.0.0.1"), port);
+            QVERIFY2(broken.resolve(QStringLiteral("/x"), nullptr).isEmpty(), qPrintable(port));
+        }
+        QVERIFY(ServerAddress(QString(), QStringLiteral("80")).resolve(QStringLiteral("/x"), nullptr).isEmpty());
+        const ServerAddress secure(QStringLiteral("127.0.0.1"), QStringLiteral("8080"), QStringLiteral("https"));
+        QCOMPARE(secure.resolve(QStringLiteral("/"), "t").toString(), QStringLiteral("https://127.0.0.1:8080/"));
+        QVERIFY(secure.resolve(QStringLiteral("http://127.0.0.1:8080/"), nullptr).isEmpty());
+
+        const QString root = QStringLiteral("http://%1:%2").arg(m_server.host()).arg(m_server.httpPort());
+        QCOMPARE(f.client->serverUrl(QStringLiteral("/vod/录像 1.mp4"), QStringLiteral("t")),
+                 root + QStringLiteral("/vod/%E5%BD%95%E5%83%8F%201.mp4"));
+        QCOMPARE(f.client->serverUrl(QStringLiteral("@127.0.0.2:1/x"), QStringLiteral("t")), QString());
+        QCOMPARE(f.client->serverUrl(QStringLiteral("/"), QStringLiteral("t"), QStringLiteral("https")),
+                 QStringLiteral("https://%1:%2/").arg(m_server.host()).arg(m_server.httpPort()));
     }
 
     void unusablePortFailsWithoutARequest_data()

@@ -7,6 +7,7 @@
 #include "apiclientfixture.h"
 #include "downloadfailure.h"
 #include "httpmanager.h"
+#include "straylistener.h"
 
 // Record, device-record and alarm-record downloads into the download folder.
 class TestRecordDownloads : public QObject
@@ -193,7 +194,21 @@ private slots:
         QVERIFY(f.recorder->waitFor(2));
         // Every kind says why in the client's own words, not in the server's document.
         QCOMPARE(f.recorder->argument(1, 1).toString(), DownloadFailure::noFile());
+
+        // An address that names another host fails at once, and nothing goes there.
+        StrayListener stray;
+        QVERIFY(stray.listen());
+        f.client->downAlarmRecord(QLatin1Char('@') + stray.authority() + QStringLiteral("/a.mp4"), QStringLiteral("s"),
+                                  4, m_period, QJSValue(), f.recorder->callback());
+        f.client->downloadDeviceRecord(QStringLiteral("http://") + stray.authority() + QStringLiteral("/d.mp4"),
+                                       QStringLiteral("s"), 5, m_period, QJSValue(), f.recorder->callback());
+        QVERIFY(f.recorder->waitFor(4));
+        for (int call : {2, 3}) {
+            QCOMPARE(f.recorder->argument(call, 0).toBool(), false);
+            QCOMPARE(f.recorder->argument(call, 1).toString(), DownloadFailure::addressRefused());
+        }
         QTest::qWait(50);
+        QCOMPARE(stray.connections(), 0);
         QVERIFY(filesUnderBase().isEmpty());
     }
 

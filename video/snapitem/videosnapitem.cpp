@@ -13,7 +13,7 @@
 #include "httpmanager.h"
 #include "networkmanager.h"
 #include "propertyhelpers.h"
-#include "settingmanager.h"
+#include "serveraddress.h"
 #include "snapdecodequeue.h"
 
 namespace {
@@ -90,9 +90,10 @@ void VideoSnapItemPrivate::updateSnap()
         showPlaceholder();
         return;
     }
-    const Settings *settings = SettingManager::instance()->settings();
-    const QUrl url(QStringLiteral("http://") + settings->host() + QLatin1Char(':') + settings->port() + snapUrl,
-                   QUrl::TolerantMode);
+    // A refused address is a failed fetch: nothing is asked of anyone.
+    const QUrl url = ServerAddress::configured().resolve(snapUrl, "snapshot");
+    if (url.isEmpty())
+        return;
     QNetworkReply *reply = NetworkManager::instance()->httpManager()->networkManager()->get(QNetworkRequest(url));
     reply->setParent(q);
     const quint64 fetchGeneration = generation;

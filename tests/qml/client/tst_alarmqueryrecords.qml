@@ -256,7 +256,12 @@ AlarmQueryTestCase {
     // The record plays in the page's window, whose tile outlives the rows; closing the
     // window stops the tile with the stop notice of a playback without ids.
     function test_play() {
-        const page = openPage(alarms(3, i => i === 2 ? { ChannelName: "Gate 1" } : {}));
+        // The fourth alarm's record and snapshot name another host.
+        const stray = testKit.strayAddress();
+        const page = openPage(alarms(4, i => i === 2 ? { ChannelName: "Gate 1" }
+                                           : i === 4 ? { AlarmRecord: "@" + stray + "/download/alarm/4.mp4",
+                                                         AlarmSnap: "//" + stray + "/snap/alarm/4.h264" }
+                                           : {}));
         const popup = findChild(page, "playAlarmPopup");
         const tile = findChild(popup, "playAlarmView");
         verify(popup && tile);
@@ -282,9 +287,19 @@ AlarmQueryTestCase {
         compare(tile.videoUrl, address("/download/alarm/1.mp4"));
         testServer.clearLog();
         page.recalcModel();
-        settle(page, 1, 3);
+        settle(page, 1, 4);
         compare(tile.videoUrl, address("/download/alarm/1.mp4"));
         compare(popup.visible, true);
+
+        // The alarm whose paths name another host: its play changes nothing, and neither
+        // its thumbnail nor its record is asked of that host.
+        tryCompare(findChild(rowAt(page, 2), "snapImage"), "snapValid", true, patience);
+        mouseClick(findChild(rowAt(page, 3), "playButton"));
+        wait(200);
+        compare(popup.title, "告警通道: 通道 1 (2026-12-01 10:01:00)");
+        compare(tile.videoUrl, address("/download/alarm/1.mp4"));
+        compare(findChild(rowAt(page, 3), "snapImage").snapValid, false);
+        compare(testKit.strayConnections(), 0);
 
         mouseClick(findChild(popup, "PopupCloseButton"));
         tryCompare(tile, "videoUrl", "", patience);

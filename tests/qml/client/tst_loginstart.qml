@@ -105,15 +105,21 @@ ClientTestCase {
         compare(part(window, "loginButton").text, "点击登录");
     }
 
-    // Pictures that fail stay empty; the window stays usable.
+    // Pictures that fail stay empty; the window stays usable. A picture whose path names
+    // another host is not fetched at all.
     function test_brokenPicturesStayEmpty() {
+        const stray = testKit.strayAddress();
         testServer.changeData({ "OtherConfig": { "AllowCaptcha": true },
-                                "Adverts": [{ "Title": "没有图片" }, { "ImageUrl": "/media/advert/missing.jpg" }] });
+                                "Adverts": [{ "Title": "没有图片" }, { "ImageUrl": "@" + stray + "/media/advert/1.jpg" },
+                                            { "ImageUrl": "/media/advert/missing.jpg" }] });
         testServer.setFault("/api/v1/captcha", { status: 500, body: "no picture" });
-        const window = openLoginWindow(2);
+        const window = openLoginWindow(3);
         const view = part(window, "imageView");
-        tryCompare(view.itemAt(1), "status", Image.Error, patience);
-        compare(view.itemAt(1).frameCount, 0);
+        tryCompare(view.itemAt(2), "status", Image.Error, patience);
+        compare(view.itemAt(2).frameCount, 0);
+        wait(100);
+        compare(view.itemAt(1).status, Image.Null);
+        compare(testKit.strayConnections(), 0);
         tryCompare(part(window, "captchaImage"), "status", Image.Error, patience);
         compare(view.width, part(window, "background").width / 2);
         verify(part(window, "usernameEdit").enabled);
@@ -169,6 +175,6 @@ ClientTestCase {
         verify(link.text.indexOf("忘记密码?") >= 0);
         mouseClick(link);
         tryCompare(openedUrls, "count", 1, patience);
-        compare(openedUrls.urls[0], "https://" + testServer.host + ":" + testServer.port);
+        compare(openedUrls.urls[0], "https://" + testServer.host + ":" + testServer.port + "/");
     }
 }

@@ -279,10 +279,11 @@ ShellTestCase {
               important: false, snap: "" },
             { name: "乙", startAt: "20240208090000", duration: 60, hls: "", important: false, snap: "" }
         ]);
-        for (const [index, path] of [[0, "/vod/record/101/20240208080000.mp4"], [1, ""]]) {
+        // A record without a path has no address to copy.
+        for (const [index, link] of [[0, address("/vod/record/101/20240208080000.mp4")], [1, ""]]) {
             const current = row(view, index);
             mouseClick(piece(current, "linkButton"));
-            compare(clipboardText(), address(path));
+            compare(clipboardText(), link);
             const tip = piece(current, "linkTooltip");
             tryCompare(tip, "visible", true, patience);
             compare(tip.text, "已经复制到剪切板!");
@@ -558,6 +559,21 @@ ShellTestCase {
         compare(tile.videoUrl, expected);
         mouseClick(closer);
         compare(tile.videoUrl, "");
+        tryCompare(window, "visible", false, patience);
+
+        // A record path that names another host plays nothing and shows no picture: the
+        // window stays shut and nothing goes there, as for an address that never came.
+        const stray = testKit.strayAddress();
+        view.type = 0;
+        fill(view, [{ name: "甲", startAt: "20240208080000", duration: 60, hls: "@" + stray + "/vod/a.mp4",
+                      important: false, snap: "//" + stray + "/media/record-snap.jpg" }]);
+        const snap = piece(row(view, 0), "snapImage");
+        compare(String(snap.source), "");
+        mouseClick(piece(row(view, 0), "playButton"));
+        wait(200);
+        compare(window.visible, false);
+        compare(tile.videoUrl, "");
+        compare(testKit.strayConnections(), 0);
     }
 
     // The preview stands left of the snapshot cell, level with it, or above it where the

@@ -133,7 +133,7 @@ ShellTestCase {
         content = openDropDown(host);
         mouseClick(part(content, "userManageEntry"));
         tryCompare(openedUrls, "count", 1, patience);
-        compare(openedUrls.urls[0], "http://" + testServer.host + ":" + testServer.port);
+        compare(openedUrls.urls[0], "http://" + testServer.host + ":" + testServer.port + "/");
         host.requestActivate();
         tryCompare(content, "opened", false, patience);
     }

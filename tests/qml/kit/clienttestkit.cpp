@@ -1,6 +1,7 @@
 #include "clienttestkit.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -183,4 +184,16 @@ QString ClientTestKit::mountError() const
 QString ClientTestKit::environment(const QString &name) const
 {
     return qEnvironmentVariable(name.toLocal8Bit().constData());
+}
+
+QString ClientTestKit::strayAddress()
+{
+    if (m_stray.port() == 0 && !m_stray.listen())
+        qWarning() << "ClientTestKit: cannot listen on" << m_stray.host();
+    return m_stray.authority();
+}
+
+int ClientTestKit::strayConnections() const
+{
+    return m_stray.connections();
 }

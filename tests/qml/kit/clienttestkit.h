@@ -9,6 +9,7 @@
 #include "openedurlrecorder.h"
 #include "privatemounts.h"
 #include "qmltestserver.h"
+#include "straylistener.h"
 
 class QQmlEngine;
 
@@ -66,6 +67,11 @@ public:
     Q_INVOKABLE QString mountError() const;
     // A variable of the process's environment; empty when it is not set.
     Q_INVOKABLE QString environment(const QString &name) const;
+    // Another host than the server's, "127.0.0.2:port" (listening from the first call), for
+    // server answers that name it, and how many connections it has had: the client must
+    // never come there.
+    Q_INVOKABLE QString strayAddress();
+    Q_INVOKABLE int strayConnections() const;
 
 private:
     // The test library installs its message handler, which passes nothing on, when the
@@ -79,4 +85,5 @@ private:
     OpenedUrlRecorder m_openedUrls;
     ConfigFileReader m_configFile;
     PrivateMounts m_mounts;
+    StrayListener m_stray;
 };
