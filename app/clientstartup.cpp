@@ -31,6 +31,7 @@
 #include "videopreviewer.h"
 #include "style.h"
 #include "stylemanager.h"
+#include "talksocket.h"
 #include "timelineitem.h"
 #include "videocontroller.h"
 #include "videoinfo.h"
@@ -151,6 +152,7 @@ void registerQmlTypes()
     registerUncreatable<DeviceInfo>("an.device", "DeviceInfo");
     registerUncreatable<ChannelInfo>("an.device", "ChannelInfo");
     registerUncreatable<NetworkManager>("an.network", "NetworkManager");
+    qmlRegisterType<TalkSocket>("an.network", 1, 0, "TalkSocket");
     registerUncreatable<OtherConfig>("an.network", "OtherConfig");
     registerUncreatable<ServerInfo>("an.network", "ServerInfo");
     registerUncreatable<StyleManager>("an.style", "StyleManager");

@@ -2,14 +2,18 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include "eventwait.h"
 #include "clientstartup.h"
 #include "devicemanager.h"
 #include "residentmemory.h"
 #include "settingmanager.h"
+#include "talksocket.h"
 #include "testserver.h"
 
 namespace {
@@ -38,7 +42,7 @@ QByteArray vastPng(const QTemporaryDir &dir)
 } // namespace
 
 // The pages' view of the API client: the real registrations and context properties, and
-// the limits on what the engine takes from a server.
+// the limits on what the engine and the talk-back socket take from a server.
 class TestNetworkQml : public QObject
 {
     Q_OBJECT
@@ -144,6 +148,64 @@ private slots:
                                             .arg(status("endlessAnimation")).arg(ended.grownBy >> 20)));
         QTRY_COMPARE_WITH_TIMEOUT(status("plain"), kPictureReady, kEventWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(status("vast"), kPictureError, kEventWaitMs);
+    }
+
+    // A talk-back peer that sends more than a short note is closed by the client with
+    // "message too big" (1009), in one frame past the frame limit or in small frames past
+    // the message limit; the socket opens again when asked.
+    void talkSocketClosesAPeerThatSendsTooMuch_data()
+    {
+        QTest::addColumn<int>("frameBytes");
+        QTest::addColumn<int>("messageBytes");
+        QTest::newRow("one large frame") << 128 * 1024 << 128 * 1024;
+        QTest::newRow("many small frames") << 32 * 1024 << 2 * 1024 * 1024;
+    }
+
+    void talkSocketClosesAPeerThatSendsTooMuch()
+    {
+        QFETCH(int, frameBytes);
+        QFETCH(int, messageBytes);
+        QWebSocketServer peer(QStringLiteral("talk"), QWebSocketServer::NonSecureMode);
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        QQmlEngine engine;
+        ClientStartup::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport an.network 1.0\nTalkSocket { active: true }\n", QUrl());
+        QScopedPointer<QObject> socket(component.createWithInitialProperties(
+            {{QStringLiteral("url"), QStringLiteral("ws://127.0.0.1:%1/api/v1/ws_talk/1/101").arg(peer.serverPort())}}));
+        QVERIFY2(socket, qPrintable(component.errorString()));
+        const auto status = [&socket] { return socket->property("status").toInt(); };
+        QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingConnections(), kEventWaitMs);
+        QScopedPointer<QWebSocket> far(peer.nextPendingConnection());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), int(TalkSocket::Open), kEventWaitMs);
+
+        // A short note is read and dropped (the ping behind it is answered): still open, and
+        // the client's chunks arrive.
+        QSignalSpy pong(far.data(), &QWebSocket::pong);
+        QSignalSpy received(far.data(), &QWebSocket::binaryMessageReceived);
+        far->sendTextMessage(QStringLiteral("ok"));
+        far->sendBinaryMessage(QByteArray(4000, 'n'));
+        far->ping();
+        QTRY_COMPARE_WITH_TIMEOUT(pong.count(), 1, kEventWaitMs);
+        QCOMPARE(status(), int(TalkSocket::Open));
+        qint64 sent = 0;
+        QVERIFY(QMetaObject::invokeMethod(socket.data(), "sendBinaryMessage", Q_RETURN_ARG(qint64, sent),
+                                          Q_ARG(QByteArray, QByteArray("chunk"))));
+        QVERIFY(sent > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kEventWaitMs);
+
+        QSignalSpy gone(far.data(), &QWebSocket::disconnected);
+        far->setOutgoingFrameSize(quint64(frameBytes));
+        far->sendBinaryMessage(QByteArray(messageBytes, 'x'));
+        QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kEventWaitMs);
+        QCOMPARE(far->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), int(TalkSocket::Closed), kEventWaitMs);
+
+        socket->setProperty("active", false);
+        socket->setProperty("active", true);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingConnections(), kEventWaitMs);
+        QScopedPointer<QWebSocket> again(peer.nextPendingConnection());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), int(TalkSocket::Open), kEventWaitMs);
     }
 
     void networkManagerIsNotCreatable()
