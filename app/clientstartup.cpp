@@ -1,6 +1,7 @@
 #include "clientstartup.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -19,6 +20,7 @@
 #include "geomap.h"
 #include "geoserviceplugin.h"
 #include "graphicsbackend.h"
+#include "limitedaccessmanagerfactory.h"
 #include "networkmanager.h"
 #include "logengine.h"
 #include "mapquickitem.h"
@@ -29,6 +31,7 @@
 #include "videopreviewer.h"
 #include "style.h"
 #include "stylemanager.h"
+#include "talksocket.h"
 #include "timelineitem.h"
 #include "videocontroller.h"
 #include "videoinfo.h"
@@ -42,6 +45,11 @@ namespace {
 
 const char *const kUncreatablePrefix = "Can't created: ";
 const char *const kBuiltInStyleFile = ":/zelka/style/default.json";
+// The most one decoded picture may take (Qt 6.4's own bound is 128 MB, later versions'
+// 256 MB): a 5K background picture (59 MB), far more than an advert, a captcha or a map
+// tile needs. A picture from the server is at most 32 MB on the wire, but a flat PNG of a
+// few kilobytes may decode to hundreds of megabytes.
+constexpr int kPictureAllocationLimitMb = 64;
 
 template <typename T>
 void registerUncreatable(const char *uri, const char *name)
@@ -144,6 +152,7 @@ void registerQmlTypes()
     registerUncreatable<DeviceInfo>("an.device", "DeviceInfo");
     registerUncreatable<ChannelInfo>("an.device", "ChannelInfo");
     registerUncreatable<NetworkManager>("an.network", "NetworkManager");
+    qmlRegisterType<TalkSocket>("an.network", 1, 0, "TalkSocket");
     registerUncreatable<OtherConfig>("an.network", "OtherConfig");
     registerUncreatable<ServerInfo>("an.network", "ServerInfo");
     registerUncreatable<StyleManager>("an.style", "StyleManager");
@@ -159,11 +168,18 @@ void registerQmlTypes()
 
 void prepareEngine(QQmlEngine &engine)
 {
+    limitPictures(engine);
     NetworkManager::instance();
     NetworkManager::setQmlEngine(&engine);
     engine.addImageProvider(QStringLiteral("VideoPreview"), VideoPreviewer::instance()->previewProvider());
     installContextProperties(engine);
     AnimationTimerGuard::instance()->install(&engine);
+}
+
+void limitPictures(QQmlEngine &engine)
+{
+    engine.setNetworkAccessManagerFactory(LimitedAccessManagerFactory::instance());
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
 }
 
 void installContextProperties(QQmlEngine &engine)

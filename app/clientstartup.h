@@ -23,8 +23,13 @@ void createSingletons();
 // The native QML types, in one place so that tests register exactly what the client does.
 void registerQmlTypes();
 
-// The API client bound to the engine, then the context properties.
+// The limits on what the engine loads, the API client bound to it, then the context
+// properties. Before the engine loads anything.
 void prepareEngine(QQmlEngine &engine);
+
+// Everything the engine fetches over the network (pictures above all) is held to the
+// answer size limit, and every decoded picture of the process to an allocation limit.
+void limitPictures(QQmlEngine &engine);
 
 // The root-context singletons the pages reach by name.
 void installContextProperties(QQmlEngine &engine);

@@ -3,17 +3,20 @@
 #include <QCache>
 #include <QHash>
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "limitedaccessmanager.h"
 #include "locationlog.h"
+#include "replylimits.h"
 
 namespace {
 
 // Why a fetch failed, without the address: error texts repeat it whole, user and key included.
 QString failureReason(const QNetworkReply *reply)
 {
+    if (ReplyLimits::reasonOf(reply) == ReplyLimits::Reason::TooLarge)
+        return QStringLiteral("the reply is larger than %1 MB").arg(ReplyLimits::kAnswerBytes >> 20);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         return QStringLiteral("HTTP %1 %2").arg(status.toInt())
@@ -51,7 +54,8 @@ public:
 
     TileStore *q;
     MapSource source;
-    QNetworkAccessManager network;
+    // Tiles are pictures, held to the size limit of every answer.
+    LimitedAccessManager network;
     QCache<TileKey, QImage> cache;
     QHash<TileKey, QNetworkReply *> fetching;
     QSet<TileKey> failed;

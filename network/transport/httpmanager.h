@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QScopedPointer>
 
+#include "replylimits.h"
+
 class HttpRequest;
 class HttpManagerPrivate;
 class QNetworkAccessManager;
@@ -19,7 +21,7 @@ class HttpManager : public QObject
 public:
     static constexpr int DefaultRequestTimeoutMs = 30000;
     static constexpr int DefaultDownloadStallTimeoutMs = 60000;
-    static constexpr qint64 DefaultAnswerLimitBytes = 32 * 1024 * 1024;
+    static constexpr qint64 DefaultAnswerLimitBytes = ReplyLimits::kAnswerBytes;
 
     explicit HttpManager(QObject *parent = nullptr);
     ~HttpManager() override;

@@ -10,12 +10,18 @@ namespace ReplyLimits {
 
 enum class Reason { None, TimedOut, Stalled, TooLarge };
 
+// What the client takes from a server in one answer that is not a download: an API
+// answer, a picture (advert, captcha, snapshot, map tile).
+constexpr qint64 kAnswerBytes = 32 * 1024 * 1024;
+
 // Ends the reply when no byte moves for `milliseconds` (0: no limit). Every byte received
 // (and for TimedOut every byte sent) starts the time again: a slow reply that moves is
 // never cut.
 void armInactivity(QNetworkReply *reply, int milliseconds, Reason reason);
 
-// Ends the reply as soon as its body passes `maxBytes` (announced or received; 0: no limit).
+// Ends the reply as soon as its body passes `maxBytes` (announced, received or waiting
+// unread; 0: no limit). The network layer reads no further than that while nobody reads
+// the reply, so memory holds at most about `maxBytes` for it, however fast the peer sends.
 void armSize(QNetworkReply *reply, qint64 maxBytes);
 
 Reason reasonOf(const QNetworkReply *reply);

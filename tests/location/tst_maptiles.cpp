@@ -18,6 +18,7 @@
 #include "geoserviceplugin.h"
 #include "maptestkit.h"
 #include "paintedparts.h"
+#include "residentmemory.h"
 #include "settingmanager.h"
 #include "settings.h"
 #include "tilestore.h"
@@ -56,7 +57,8 @@ int countOf(const QStringList &list, const QString &item)
 // Tiles of a shown map against the local test server: exactly the tiles the view needs,
 // nothing while hidden, none above the source's highest level, refetched after clearData,
 // taken from a folder without a server, a failing source logged once, a silent or absent
-// server never holding up the map, and a bounded cache.
+// server never holding up the map, a tile that never ends failing at the size limit, and
+// a bounded cache.
 class TestMapTiles : public QObject
 {
     Q_OBJECT
@@ -441,6 +443,31 @@ private slots:
         m_map->pan(50000, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!store->isFetching(centreKey), kEventWaitMs);
         QVERIFY(!store->hasFailed(centreKey));
+    }
+
+    // A tile whose body never ends fails once it passes the limit of every answer (32 MB),
+    // its connection closed, and says so in the log; memory does not grow past it.
+    void endlessTileFailsAtTheSizeLimit()
+    {
+        const QPoint tile = m_probe.tileAt(QGeoCoordinate(30.2741, 120.1551), 15);
+        const QGeoCoordinate center = m_probe.tileCentre(15, tile.x(), tile.y());
+        TestServerFault endless;
+        endless.endless = true;
+        m_probe.server().setFault(tilePath(kSatellite, 15, tile.x(), tile.y()), endless);
+        makeMap(TileServerProbe::mapSourceJson(19, m_run), center, 15);
+        show();
+        TileStore *store = m_plugin->tileStore();
+        const TileKey key{1, 15, tile.x(), tile.y()};
+        // Unlimited, the body passes this within a second.
+        const BoundedWait failed = waitWithinMemory([&] { return store->hasFailed(key); }, 160 * 1024 * 1024);
+        QVERIFY2(failed.done, qPrintable(QStringLiteral("%1 MB more").arg(failed.grownBy >> 20)));
+        QCOMPARE(g_warnings.size(), 1);
+        QVERIFY2(g_warnings.first().contains(QStringLiteral("the reply is larger than 32 MB (first at tile 15/%1/%2)")
+                                                 .arg(tile.x()).arg(tile.y())),
+                 qPrintable(g_warnings.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(similarColours(pixelAt(QPointF(300 + 256, 200)),
+                                                TileRoutes::groundColour(kSatellite, 15, tile.x() + 1, tile.y())),
+                                 kEventWaitMs);
     }
 
     void cacheStaysWithinItsBound()

@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "allocatortuning.h"
 #include "eventwait.h"
+#include "residentmemory.h"
 #include "clientstartup.h"
 #include "snapdecoder.h"
 #include "snapscene.h"
@@ -98,6 +100,7 @@ private slots:
     void repliesAreReleased();
     void releasedWhileDecoding();
     void pageOfSixtyDoesNotBlockTheGui();
+    void largeSnapshotsAreKeptAsPreviews();
 
 private:
     VideoSnapItem *makeItem(int width, int height);
@@ -481,6 +484,55 @@ void TestVideoSnapItem::pageOfSixtyDoesNotBlockTheGui()
         const QRect tile(i % kColumns * 128, i / kColumns * 72, 128, 72);
         QVERIFY2(meanDifference(page.copy(tile), placeholder, QRect(0, 0, 128, 72)) > 10.0, qPrintable(QString::number(i)));
     }
+}
+
+// A snapshot the server sends is a preview: a picture that really is 8192 x 8192 (a flat
+// colour, about 15 KB of H.264 or H.265) is kept at 1080 x 1080, not at 256 MB, and items
+// showing such pictures hold a few megabytes each (20 of them within 300 MB). Smaller
+// pictures keep their size (pictureMatchesFfmpeg, unusedParameterSetDoesNotSizeThePicture).
+void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
+{
+    const QStringList fast = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    const QString green = QStringLiteral("color=c=green");
+    const QList<SnapBodies::Recipe> vast = {
+        SnapBodies::recipe(QStringLiteral("h264"), 8192, 8192, QStringLiteral("yuv420p"), fast, green),
+        SnapBodies::recipe(QStringLiteral("h265"), 8192, 8192, QStringLiteral("yuv420p"), fast, green)};
+    QString error;
+    QVERIFY2(SnapBodies::ensure(vast, &error), qPrintable(error));
+    for (const SnapBodies::Recipe &recipe : vast) {
+        const QByteArray body = SnapBodies::contents(recipe);
+        const video_info_t info = getVideoInfo(reinterpret_cast<const uint8_t *>(body.constData()), int(body.size()));
+        QCOMPARE(QSize(info.width, info.height), QSize(8192, 8192));
+        const QImage kept = decodeSnapPicture(body, info);
+        QCOMPARE(kept.size(), QSize(1080, 1080));
+        QVERIFY(isNear(kept.pixel(540, 540), QColor(0, 128, 0)));
+        m_scene.serve(QStringLiteral("/snap/vast/") + recipe.name, body);
+    }
+    // Scaled down, the aspect ratio is kept.
+    QCOMPARE(snapPreviewSize(QSize(3840, 2160)), QSize(1920, 1080));
+    QCOMPARE(snapPreviewSize(QSize(2160, 3840)), QSize(607, 1080));
+    QCOMPARE(snapPreviewSize(QSize(1920, 1080)), QSize(1920, 1080));
+
+    // Memory as the client's allocator setting keeps it (freed decoder tables go back to
+    // the system); it holds for the rest of the process, so this case runs last.
+    AllocatorTuning::apply();
+    constexpr int kItems = 4;
+    m_window = m_scene.window(kItems * 160, 90);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const qint64 before = residentBytes();
+    std::vector<VideoSnapItem *> items;
+    for (int i = 0; i < kItems; ++i) {
+        auto *item = new VideoSnapItem(m_window->contentItem());
+        item->setPosition(QPointF(i * 160, 0));
+        item->setSize(QSizeF(160, 90));
+        item->setSnapUrl(QStringLiteral("/snap/vast/") + vast[i % vast.size()].name);
+        items.push_back(item);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.begin(), items.end(), [](VideoSnapItem *item) { return item->snapValid(); }),
+                             kEventWaitMs);
+    QVERIFY(isNear(grab().pixel(80, 45), QColor(0, 128, 0)));
+    const qint64 grown = residentBytes() - before;
+    QVERIFY2(grown < kItems * 15 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grown >> 20)));
 }
 
 QTEST_MAIN(TestVideoSnapItem)

@@ -1,27 +1,10 @@
 #include <QElapsedTimer>
-#include <QFile>
 #include <QNetworkReply>
 #include <QTest>
 
 #include "httptransportkit.h"
 #include "logcapture.h"
-
-namespace {
-
-// This process's resident memory, from /proc (0 where it cannot be read).
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-} // namespace
+#include "residentmemory.h"
 
 // API exchanges: headers, statuses, time and size limits, the queue, Digest and Basic.
 // Downloads: tst_httpdownloads.
@@ -173,6 +156,13 @@ private slots:
         // The connection is closed: the next call gets its answer.
         fault(QStringLiteral("/after"), bodyFault(200, "{}"));
         QCOMPARE(run(makeRequest(QStringLiteral("after"))).data, QByteArray("{}"));
+
+        // A length announced past the limit ends the call at the answer's head, not when
+        // the time limit ends a body that stopped coming.
+        TestServerFault announced = bodyFault(200, QByteArray(5 * 1024 * 1024, 'x'));
+        announced.stallAfterBytes = 1;
+        fault(QStringLiteral("/announced"), announced);
+        QCOMPARE(run(makeRequest(QStringLiteral("announced"))).error, HttpRequest::AnswerTooLarge);
     }
 
     void unsupportedKindsFinishAtOnce()

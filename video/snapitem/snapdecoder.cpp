@@ -32,6 +32,13 @@ private:
 
 } // namespace
 
+QSize snapPreviewSize(const QSize &decoded)
+{
+    if (decoded.width() <= kSnapPreviewBounds.width() && decoded.height() <= kSnapPreviewBounds.height())
+        return decoded;
+    return decoded.scaled(kSnapPreviewBounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 QImage decodeSnapPicture(const QByteArray &body, const video_info_t &info)
 {
     if (info.codec == UnknownCodec || !isAcceptedSnapSize(info.width, info.height) || body.isEmpty())
@@ -53,10 +60,11 @@ QImage decodeSnapPicture(const QByteArray &body, const video_info_t &info)
             < 0
         || !isAcceptedSnapSize(width, height))
         return {};
-    QImage picture(width, height, QImage::Format_ARGB32);
-    if (picture.isNull() || picture.bytesPerLine() != width * 4)
+    const QSize kept = snapPreviewSize(QSize(width, height));
+    QImage picture(kept, QImage::Format_ARGB32);
+    if (picture.isNull() || picture.bytesPerLine() != kept.width() * 4)
         return {};
-    if (ZELKADecoder_CopyPicture(decoder.get(), picture.bits(), width, height) < 0)
+    if (ZELKADecoder_CopyPicture(decoder.get(), picture.bits(), kept.width(), kept.height()) < 0)
         return {};
     return picture;
 }

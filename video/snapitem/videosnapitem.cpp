@@ -13,6 +13,7 @@
 #include "httpmanager.h"
 #include "networkmanager.h"
 #include "propertyhelpers.h"
+#include "replylimits.h"
 #include "serveraddress.h"
 #include "snapdecodequeue.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 const char *const kPlaceholderPicture = ":/zelka/res/img/homepage/no_snap.png";
 const QSize kPlaceholderSize(320, 180);
-// Snapshot bodies are a few hundred kilobytes; anything far larger is not one.
-constexpr qint64 kMaxBodyBytes = 32 * 1024 * 1024;
 
 // Loaded once; QImage shares the pixels between items.
 QImage placeholderPicture()
@@ -97,10 +96,9 @@ void VideoSnapItemPrivate::updateSnap()
     QNetworkReply *reply = NetworkManager::instance()->httpManager()->networkManager()->get(QNetworkRequest(url));
     reply->setParent(q);
     const quint64 fetchGeneration = generation;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxBodyBytes)
-            reply->abort();
-    });
+    // Snapshot bodies are a few hundred kilobytes; one past the limit of every answer is
+    // not one.
+    ReplyLimits::armSize(reply, ReplyLimits::kAnswerBytes);
     QObject::connect(reply, &QNetworkReply::finished, q,
                      [this, reply, fetchGeneration] { handleReply(reply, fetchGeneration); });
 }
@@ -111,8 +109,6 @@ void VideoSnapItemPrivate::handleReply(QNetworkReply *reply, quint64 fetchGenera
     if (fetchGeneration != generation || reply->error() != QNetworkReply::NoError)
         return;
     const QByteArray body = reply->readAll();
-    if (body.size() > kMaxBodyBytes)
-        return;
     const video_info_t info = getVideoInfo(reinterpret_cast<const uint8_t *>(body.constData()), static_cast<int>(body.size()));
     if (info.codec == UnknownCodec || info.width <= 0 || info.height <= 0)
         return;

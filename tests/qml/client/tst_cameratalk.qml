@@ -1,13 +1,27 @@
 import QtQuick
 import QtTest
+import QtWebSockets
 import "qrc:/zelka/qml/HomePage/CameraTile" as CameraTile
 
 // Talk-back from a tile to the test server's talk socket, with a silent microphone (a
 // private PulseAudio with a null source): chunks arrive, every stop closes the socket
-// and ends the capture, and a tile without a channel opens nothing.
+// and ends the capture, a tile without a channel opens nothing, and a peer that sends
+// more than a short note is closed.
 CameraTileTestCase {
     id: testCase
     name: "CameraTalk"
+
+    // A talk-back peer that answers the connection with a 2 MB message.
+    WebSocketServer {
+        id: floodingPeer
+        property var peerSocket: null
+        host: "127.0.0.1"
+        listen: true
+        onClientConnected: webSocket => {
+            peerSocket = webSocket;
+            webSocket.sendBinaryMessage(new ArrayBuffer(2 * 1024 * 1024));
+        }
+    }
 
     Component {
         id: meterComponent
@@ -103,6 +117,21 @@ CameraTileTestCase {
         tryVerify(() => logged("WebSocket Closed: " + address).length >= 1, patience);
         verify(tile.isTalking);
         compare(tile.__actionText(1), "停止对讲");
+        tile.__runAction(1);
+        verify(!tile.isTalking);
+
+        // A peer that sends more than a short note is closed by the tile's socket, which
+        // says why; the tile stays talking, as after a refused connection.
+        settings.port = String(floodingPeer.port);
+        tile.__runAction(1);
+        settings.port = String(testServer.port);
+        verify(tile.isTalking);
+        const flooded = "ws://" + testServer.host + ":" + floodingPeer.port + "/api/v1/ws_talk/1/101";
+        tryVerify(() => floodingPeer.peerSocket !== null, patience, "the peer is reached");
+        tryVerify(() => floodingPeer.peerSocket.status === WebSocket.Closed, patience, "the peer is closed");
+        tryVerify(() => logged("WebSocket Closed: " + flooded).length >= 1, patience);
+        verify(logged("talk-back: the peer sent more than").length === 1);
+        verify(tile.isTalking);
         tile.__runAction(1);
         verify(!tile.isTalking);
     }

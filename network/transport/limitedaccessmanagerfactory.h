@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QQmlNetworkAccessManagerFactory>
+
+// Gives a QML engine LimitedAccessManagers: whatever the pages load over the network
+// (Image, AnimatedImage, XMLHttpRequest) is held to the answer size limit. The engine
+// asks from its loader threads as well; the factory outlives every engine.
+class LimitedAccessManagerFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    static LimitedAccessManagerFactory *instance();
+
+    QNetworkAccessManager *create(QObject *parent) override;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+#include "eventwait.h"
+
+// This process's resident memory in bytes, from /proc (-1 where it cannot be read).
+inline qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+struct BoundedWait
+{
+    bool done = false;
+    qint64 grownBy = 0; // the most the process grew by meanwhile
+};
+
+// Waits up to kEventWaitMs for `done` with the event loop running, and gives up at once
+// when the process grows by more than `growthLimit` meanwhile: a body that never ends
+// must fail a check within moments, not after taking gigabytes of a shared machine.
+inline BoundedWait waitWithinMemory(const std::function<bool()> &done, qint64 growthLimit)
+{
+    const qint64 before = residentBytes();
+    QElapsedTimer waited;
+    waited.start();
+    BoundedWait result;
+    for (;;) {
+        result.grownBy = std::max(result.grownBy, residentBytes() - before);
+        if (result.grownBy > growthLimit)
+            return result;
+        if (done()) {
+            result.done = true;
+            return result;
+        }
+        if (waited.elapsed() > kEventWaitMs)
+            return result;
+        QTest::qWait(10);
+    }
+}
