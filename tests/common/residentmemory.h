@@ -23,6 +23,30 @@ inline qint64 residentBytes()
     return -1;
 }
 
+// This process's peak resident memory in bytes since the last reset (-1 where unknown).
+inline qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts the peak over from the present resident memory (Linux: clear_refs 5); returns
+// it, or -1 where the kernel does not allow it.
+inline qint64 resetPeakResidentBytes()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        return -1;
+    refs.close();
+    return peakResidentBytes();
+}
+
 struct BoundedWait
 {
     bool done = false;

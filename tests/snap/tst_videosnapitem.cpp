@@ -516,10 +516,14 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
     // Memory as the client's allocator setting keeps it (freed decoder tables go back to
     // the system); it holds for the rest of the process, so this case runs last.
     AllocatorTuning::apply();
-    constexpr int kItems = 4;
+    // More items than pictures decode at once: each decode holds its picture at full size
+    // (about 100 MB at 8192 x 8192) until it is scaled, and a page of them all at once
+    // took gigabytes for a moment.
+    constexpr int kItems = 8;
     m_window = m_scene.window(kItems * 160, 90);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     const qint64 before = residentBytes();
+    const qint64 peakBefore = resetPeakResidentBytes();
     std::vector<VideoSnapItem *> items;
     for (int i = 0; i < kItems; ++i) {
         auto *item = new VideoSnapItem(m_window->contentItem());
@@ -533,6 +537,10 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
     QVERIFY(isNear(grab().pixel(80, 45), QColor(0, 128, 0)));
     const qint64 grown = residentBytes() - before;
     QVERIFY2(grown < kItems * 15 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grown >> 20)));
+    if (peakBefore > 0) {
+        const qint64 peakGrown = peakResidentBytes() - peakBefore;
+        QVERIFY2(peakGrown < 300 * 1024 * 1024, qPrintable(QStringLiteral("a peak of %1 MB more").arg(peakGrown >> 20)));
+    }
 }
 
 QTEST_MAIN(TestVideoSnapItem)

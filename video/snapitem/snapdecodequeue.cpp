@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "snapdecodeslots.h"
 #include "snapdecoder.h"
 
 SnapDecodeQueue::SnapDecodeQueue(std::function<void()> resultReady)
@@ -54,6 +55,9 @@ void SnapDecodeQueue::stop()
         m_stopping = true;
         m_pending.reset();
     }
+    // A worker waiting for its turn to decode gives it up.
+    m_cancelled = true;
+    SnapDecodeSlots::instance().wakeAll();
     if (m_task.valid())
         m_task.wait();
 }
@@ -72,7 +76,13 @@ std::optional<SnapDecodeQueue::Job> SnapDecodeQueue::nextJob()
 void SnapDecodeQueue::run()
 {
     while (std::optional<Job> job = nextJob()) {
-        Result result{decodeSnapPicture(job->body, job->info), job->generation};
+        Result result{QImage(), job->generation};
+        {
+            // The size the parameter set claims: a lie only makes the picture wait longer.
+            const SnapDecodeSlots::Turn turn(qint64(qMax(job->info.width, 0)) * qMax(job->info.height, 0), m_cancelled);
+            if (turn.taken())
+                result.picture = decodeSnapPicture(job->body, job->info);
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {
             m_running = false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -10,7 +11,8 @@
 
 #include "h26xparser.h"
 
-// Decodes snapshot bodies one at a time on a worker thread of its own. A body that
+// Decodes snapshot bodies one at a time on a worker thread of its own, taking turns with
+// the other queues of the process (SnapDecodeSlots). A body that
 // arrives while another is decoding waits; a newer one replaces it, since only the
 // latest picture is ever shown. The worker ends when nothing is left to do.
 class SnapDecodeQueue
@@ -52,5 +54,6 @@ private:
     std::optional<Result> m_result;
     bool m_running = false;
     bool m_stopping = false;
+    std::atomic<bool> m_cancelled{false};
     std::future<void> m_task;
 };
