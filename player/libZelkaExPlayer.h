@@ -36,8 +36,10 @@ typedef enum __ZELKA_CALLBACK_TYPE_ENUM {
     CALLBACK_FRAME_TIME = 115,  /* data points at a ZELKA_FRAME_TIME */
     CALLBACK_RECORD_WRITE_ERROR = 120 /* the recording ended by itself: a file could not be written (a
                                          full disk, a folder gone); what was written stays playable and
-                                         StopRecording reports the loss. Comes once per recording, also
-                                         while decoding is off or the stream is stopped (StopPlayStream). */
+                                         StopRecording reports the loss. info->recordError says why,
+                                         info->recordSaved whether anything was kept. Comes once per
+                                         recording, also while decoding is off or the stream is stopped
+                                         (StopPlayStream). */
 } ZELKA_CALLBACK_TYPE;
 
 /* Protocol argument of OpenStream (the URL's scheme wins when they disagree). */
@@ -85,7 +87,11 @@ typedef struct ZELKA_FRAME_INFO {
     uint16_t width;           /*  8: picture width (even) */
     uint16_t height;          /* 10: picture height (even) */
     uint32_t sampleRate;      /* 12: audio sample rate, Hz */
-    uint8_t reserved16[20];   /* 16 */
+    int32_t recordError;      /* 16: CALLBACK_RECORD_WRITE_ERROR: the system's error number (errno) of the
+                                     write that failed (ENOSPC: the disk is full), 0 when not known */
+    uint8_t recordSaved;      /* 20: CALLBACK_RECORD_WRITE_ERROR: 1 when files of the recording hold
+                                     pictures, 0 when nothing of it was kept */
+    uint8_t reserved21[15];   /* 21 */
     uint32_t seconds;         /* 36: duration (112) or position (104) in seconds */
     float codeRate;           /* 40: received kbit/s over the last second */
     float packetLossRate;     /* 44: fraction 0..1 (0: not measured) */
@@ -138,9 +144,12 @@ ZELKA_PLAYER_API int libZelkaExPlayer_SeekFile(int handle, int id, int64_t secon
    as G.711, re-encoded to AAC) from the next video key frame until StopRecording. A live
    stream that drops and comes back, or a file that holds maxMegabytes or maxSeconds
    (0: no limit), goes on at a key frame in the next file beside it: the same name with
-   "_1", "_2"... before the extension (names in use are skipped). No file is made before
-   the first key frame. Fails when the folder cannot be made or written. A file that cannot
-   be written later ends the recording: CALLBACK_RECORD_WRITE_ERROR. */
+   "_1", "_2"... before the extension (names in use are skipped). A name longer than a file
+   name may be (255 bytes) is shortened in its text, at a UTF-8 character's start, keeping its
+   extension and the digits and separators before it (a time stamp, the file number). No
+   file is made before the first key frame; a file that ends without a picture is removed.
+   Fails when the folder cannot be made or written. A file that cannot be written later
+   ends the recording: CALLBACK_RECORD_WRITE_ERROR. */
 ZELKA_PLAYER_API int libZelkaExPlayer_StartRecording(int handle, int id, const char *folder, const char *fileName,
                                                      int maxMegabytes, int maxSeconds, int reserved1,
                                                      int reserved2);

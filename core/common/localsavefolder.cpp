@@ -24,9 +24,9 @@ QString LocalSaveFolder::folder(const QString &relative)
     if (canHold(beside))
         return beside;
     const QString user = userBase();
-    if (!user.isEmpty() && canHold(user + QLatin1Char('/') + relative))
-        return user + QLatin1Char('/') + relative;
-    return beside;
+    if (user.isEmpty())
+        return beside;
+    return user + QLatin1Char('/') + relative;
 }
 
 // access() asks the system the question that matters: it answers for this process's

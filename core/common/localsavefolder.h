@@ -12,7 +12,8 @@ class LocalSaveFolder
 public:
     // The folder `relative` (such as "record/video") under the executable's folder where it
     // is, or can be made, a writable folder; else under the user's data folder where that
-    // can; else under the executable's folder, where saving then fails (and says so).
+    // can; else the last of them tried (the user's, where there is one), where saving then
+    // fails and says so, naming the folder that refused it last.
     static QString folder(const QString &relative);
 
     // Whether path is a folder that can be written, or could be made as one: the nearest

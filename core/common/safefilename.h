@@ -3,9 +3,15 @@
 #include <QString>
 
 // File names built from server or user texts (titles, channel names) must stay inside
-// their folder: path separators, control characters and leading dots become '-';
-// ordinary names come back unchanged.
+// their folder: path separators, control characters and leading dots become '-'. They
+// must also fit the file system's limit on one name (NAME_MAX, in bytes of the file
+// system's encoding): a longer name is shortened in its text part, on a character
+// boundary, while its own numbers at the end (a time stamp, an id, a period) and its
+// extension stay whole. Ordinary names come back unchanged.
 namespace SafeFileName {
+
+// Bytes one name may take (Linux's NAME_MAX).
+constexpr int kMaxNameBytes = 255;
 
 QString fromText(const QString &text);
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
+
+#include "savefailure.h"
 
 // What the operator is told when a download fails, in the client's own words. The
 // transport and the API client both end downloads, so the texts live in one place.
@@ -16,6 +19,25 @@ inline QString diskFull() { return QStringLiteral("下载失败：磁盘空间�
 inline QString folderNotWritable(const QString &folder)
 {
     return QStringLiteral("下载失败：下载文件夹无法写入\n") + folder;
+}
+inline QString nameTooLong() { return QStringLiteral("下载失败：文件名过长."); }
+inline QString notWritten() { return QStringLiteral("下载失败：文件无法写入."); }
+
+// A file in folder that could not be made or written, by the system's error number of the
+// call that failed (0: not known): never the file layer's own (English) text.
+inline QString fileNotWritten(int errorNumber, const QString &folder)
+{
+    switch (SaveFailure::causeOf(errorNumber, folder)) {
+    case SaveFailure::DiskFull:
+        return diskFull();
+    case SaveFailure::NameTooLong:
+        return nameTooLong();
+    case SaveFailure::FolderNotWritable:
+        return folderNotWritable(QDir::toNativeSeparators(QDir::cleanPath(folder)));
+    case SaveFailure::WriteFailed:
+        break;
+    }
+    return notWritten();
 }
 
 } // namespace DownloadFailure

@@ -133,14 +133,15 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
 }
 
 // Why a write into the download folder failed: a full disk by the write's own error or
-// by the free space left, else the file layer's text. `errorNumber` is errno right after
+// by the free space left, else what its error number says. `errorNumber` is errno right after
 // the failed call.
 QString writeFailureText(const QSaveFile &file, qint64 pieceBytes, int errorNumber)
 {
     const QStorageInfo storage(QFileInfo(file.fileName()).absolutePath());
     const bool full = errorNumber == ENOSPC || file.errorString().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
         || (pieceBytes > 0 && storage.isValid() && storage.bytesAvailable() < pieceBytes);
-    return full ? DownloadFailure::diskFull() : file.errorString();
+    return full ? DownloadFailure::diskFull()
+                : DownloadFailure::fileNotWritten(errorNumber, QFileInfo(file.fileName()).absolutePath());
 }
 
 // The temporary file could not be made: a folder that cannot be written says which.

@@ -161,11 +161,12 @@ bool ChannelState::waitForReaderFinished(std::chrono::milliseconds timeout)
     return m_changed.wait_for(lock, timeout, [this] { return m_readerFinished; });
 }
 
-void ChannelState::reportRecordingFailure()
+void ChannelState::reportRecordingFailure(RecordingFailure failure)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_recordingFailed = true;
+        m_recordingFailure = failure;
     }
     m_changed.notify_all();
 }
@@ -176,11 +177,12 @@ void ChannelState::clearRecordingFailure()
     m_recordingFailed = false;
 }
 
-bool ChannelState::takeRecordingFailure()
+bool ChannelState::takeRecordingFailure(RecordingFailure &failure)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool failed = m_recordingFailed;
     m_recordingFailed = false;
+    failure = m_recordingFailure;
     return failed;
 }
 

@@ -10,6 +10,14 @@
 
 namespace zelkaplayer {
 
+// How a recording ended by itself: the system's error number of the write that failed
+// (0 when not known) and whether any of its files holds pictures.
+struct RecordingFailure
+{
+    int errorNumber = 0;
+    bool saved = false;
+};
+
 // Everything a channel's caller, reader thread and decoding thread share. One
 // mutex guards the queue and the control fields; every change wakes all waiters,
 // and every wait has a predicate that includes the stop flag.
@@ -49,7 +57,7 @@ public:
     // back. Both sides below are called with the recorder's lock held, so that a failure
     // of an earlier recording is never reported after a new one started.
     // Reader side: the recording ended by itself (a file could not be written).
-    void reportRecordingFailure();
+    void reportRecordingFailure(RecordingFailure failure);
     // Caller side: a new recording starts; a failure not yet taken is void.
     void clearRecordingFailure();
 
@@ -65,8 +73,9 @@ public:
     WaitResult waitUntilDue(Clock::time_point due, int speedCodeInUse, uint64_t seekGeneration);
     int speedCode();
     int queuedVideoPackets();
-    // True once for each reported recording failure (none after a new start cleared it).
-    bool takeRecordingFailure();
+    // True once for each reported recording failure (none after a new start cleared it),
+    // which it hands over.
+    bool takeRecordingFailure(RecordingFailure &failure);
 
     bool stopping() const { return m_stopFlag.load(std::memory_order_acquire); }
     bool mayDeliver() const { return !stopping() && m_playingFlag.load(std::memory_order_acquire); }
@@ -93,6 +102,7 @@ private:
     bool m_seekPending = false;
     bool m_readerFinished = false;
     bool m_recordingFailed = false;
+    RecordingFailure m_recordingFailure;
     uint64_t m_seekGeneration = 0;
     int64_t m_seekSeconds = 0;
     std::atomic<bool> m_stopFlag{false};

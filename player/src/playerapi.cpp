@@ -36,7 +36,8 @@ int withChannel(int id, Action action)
 } // namespace
 
 static_assert(AV_CODEC_ID_H264 == 27 && AV_CODEC_ID_HEVC == 173, "frame records use FFmpeg's codec ids");
-static_assert(sizeof(ZELKA_FRAME_INFO) == 64 && offsetof(ZELKA_FRAME_INFO, seconds) == 36
+static_assert(sizeof(ZELKA_FRAME_INFO) == 64 && offsetof(ZELKA_FRAME_INFO, recordError) == 16
+                  && offsetof(ZELKA_FRAME_INFO, recordSaved) == 20 && offsetof(ZELKA_FRAME_INFO, seconds) == 36
                   && offsetof(ZELKA_FRAME_INFO, codeRate) == 40 && offsetof(ZELKA_FRAME_INFO, cachedFrames) == 48
                   && offsetof(ZELKA_FRAME_INFO, decodeFrameRate) == 52,
               "frame record layout");

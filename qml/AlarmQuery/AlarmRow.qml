@@ -157,6 +157,9 @@ MouseArea {
                     Widgets.DownloadPopup {
                         id: downloadPopup
                         objectName: "downloadPopup"
+                        // A failure says which alarm's record it is about.
+                        title: rootItem.page.downloadTitle(rootItem.text(rootItem.model.ChannelName),
+                                                           rootItem.text(rootItem.model.AlarmTime))
                         textColor: rootItem.page.textColor
                         // Another row's download of the same file is not this popup's.
                         progress: rootItem.page.downloads.owns(rootItem.downloadKey, rootItem.downloadOwner)

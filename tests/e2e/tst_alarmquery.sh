@@ -144,6 +144,9 @@ repeat_fails() { # WHAT FAULT [SCREENSHOT]
 e2e_hover 900 600
 e2e_download_faults repeat_fails 3
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
+# Each of those popups named the alarm whose record failed (alarm 1 of the seeded data).
+untitled=$(grep 'download popup: ' "$E2E_DIR/client.log" | grep -Fv 'download popup: 下载录像: [西门停车场]-2026-12-01 11:07:13 | ' || true)
+[ -z "$untitled" ] || e2e_fail "download popups that do not name the alarm: $untitled"
 
 # A slow download of the second row (alarm 29): its popup with the bar moving; "停止下载"
 # ends it and leaves no file behind, the popup stays open.

@@ -5,7 +5,11 @@
 // the callback thread and leaves a file that plays.
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
 #include <QTest>
 
 #include "eventwait.h"
@@ -26,23 +30,35 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
 }
 
 // The files of one recording in the order they were made: name.mp4, name_1.mp4, ...
+// (name: the start they share).
 QStringList recordingFiles(const QString &folder, const QString &name)
 {
-    QStringList files;
-    if (QFile::exists(QDir(folder).filePath(name + ".mp4")))
-        files << QDir(folder).filePath(name + ".mp4");
-    for (int number = 1; QFile::exists(QDir(folder).filePath(QStringLiteral("%1_%2.mp4").arg(name).arg(number)));
-         ++number)
-        files << QDir(folder).filePath(QStringLiteral("%1_%2.mp4").arg(name).arg(number));
-    return files;
+    static const QRegularExpression numbered(QStringLiteral("_(\\d+)\\.mp4$"));
+    QMap<int, QString> byNumber;
+    for (const QString &file : QDir(folder).entryList({name + QStringLiteral("*.mp4")}, QDir::Files)) {
+        const QRegularExpressionMatch match = numbered.match(file);
+        byNumber.insert(match.hasMatch() ? match.captured(1).toInt() : 0, QDir(folder).filePath(file));
+    }
+    return byNumber.values();
+}
+
+// The report of the recording's end by a write error (the last one).
+ChannelProbe::Event writeError(const ChannelProbe &probe)
+{
+    ChannelProbe::Event found;
+    for (const ChannelProbe::Event &event : probe.events()) {
+        if (event.type == CALLBACK_RECORD_WRITE_ERROR)
+            found = event;
+    }
+    return found;
 }
 
 constexpr int kWriteError = CALLBACK_RECORD_WRITE_ERROR;
 
-int startRecording(int channel, const QString &folder, const char *name, int megabytes, int seconds)
+int startRecording(int channel, const QString &folder, const QString &name, int megabytes, int seconds)
 {
-    return libZelkaExPlayer_StartRecording(0, channel, QFile::encodeName(folder).constData(), name, megabytes, seconds,
-                                           0, 1);
+    return libZelkaExPlayer_StartRecording(0, channel, QFile::encodeName(folder).constData(),
+                                           QFile::encodeName(name).constData(), megabytes, seconds, 0, 1);
 }
 
 } // namespace
@@ -137,7 +153,9 @@ private slots:
     }
 
     // A file read as fast as it decodes against a 1 MB limit: the next file always
-    // starts at a key frame, no picture is lost between them and the sound is kept.
+    // starts at a key frame, no picture is lost between them and the sound is kept. The
+    // title of 100 CJK characters (300 bytes) is cut to fit the file system's 255 bytes
+    // in every file, numbered ones too, keeping the time stamp.
     void recordingSplitsAtItsSizeLimitAndKeepsEveryPicture()
     {
         QTemporaryDir dir;
@@ -146,19 +164,27 @@ private slots:
         fast.pace = false;
         fast.start = false;
         QVERIFY(probe.open(TestMedia::h264WithG711(), fast) > 0);
-        QCOMPARE(startRecording(probe.id(), dir.path(), "clip.mp4", 1, 3600), 0);
+        const QString title(100, QChar(0x901A));
+        const QString stamp = QStringLiteral("-2026-12-07-10-00-00-000");
+        QCOMPARE(startRecording(probe.id(), dir.path(), QLatin1Char('/') + title + stamp + QStringLiteral(".mp4"), 1, 3600),
+                 0);
         QCOMPARE(libZelkaExPlayer_StartPlayStream(0, probe.id(), 0, ZELKA_RENDER_YV12, 0), 0);
         QVERIFY(probe.waitForEvent(CALLBACK_STREAM_END, kEventWaitMs));
         QCOMPARE(libZelkaExPlayer_StopRecording(0, probe.id()), 0);
 
-        const QStringList files = recordingFiles(dir.path(), "clip");
-        QVERIFY2(files.size() >= 3, qPrintable(files.join(' ')));
+        const QStringList files = recordingFiles(dir.path(), title.left(70));
+        QVERIFY2(files.size() >= 3, qPrintable(QDir(dir.path()).entryList(QDir::Files).join(' ')));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), files.size());
+        QCOMPARE(QFileInfo(files.first()).fileName(), title.left(75) + stamp + QStringLiteral(".mp4"));
         int frames = 0;
         double duration = 0;
         for (const QString &file : files) {
+            const QString name = QFileInfo(file).fileName();
+            QVERIFY2(QFile::encodeName(name).size() <= 255 && name.startsWith(title.left(74)) && name.contains(stamp),
+                     qPrintable(name));
             const TestMedia::MediaSummary media = TestMedia::summary(file);
-            qInfo("%s: %.2f s, %d pictures, %lld bytes", qPrintable(QFileInfo(file).fileName()), media.duration,
-                  media.videoFrames, QFileInfo(file).size());
+            qInfo("%s: %.2f s, %d pictures, %lld bytes", qPrintable(name.right(30)), media.duration, media.videoFrames,
+                  QFileInfo(file).size());
             QCOMPARE(media.audioCodec, QStringLiteral("aac"));
             QVERIFY(media.audioFrames > 0);
             QCOMPARE(media.videoFrames % 25, file == files.last() ? media.videoFrames % 25 : 0);
@@ -248,6 +274,9 @@ private slots:
         QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
         QVERIFY(probe.waitForEvent(CALLBACK_STREAM_END, kEventWaitMs));
         QCOMPARE(probe.count(kWriteError), 1);
+        // It says why, and that pictures were kept.
+        QCOMPARE(writeError(probe).recordError, ENOSPC);
+        QVERIFY(writeError(probe).recordSaved);
         probe.close();
 
         const QString file = QDir(small).filePath("full.mp4");
@@ -258,6 +287,54 @@ private slots:
         QVERIFY2(media.videoFrames >= 25 && media.videoFrames < 150, qPrintable(QString::number(media.videoFrames)));
         // Its first picture is the clip's first picture.
         QCOMPARE(TestMedia::firstPicture(file, "gray"), TestMedia::firstPicture(TestMedia::h264WithG711(), "gray"));
+
+        // A disk with no room for the first second of pictures: nothing is kept, no file
+        // is left, and the report says both.
+        const QString tiny = dir.filePath("tiny");
+        QVERIFY2(mounts.mountSmallTmpfs(tiny, 4), qPrintable(mounts.errorString()));
+        ChannelProbe second;
+        QVERIFY(second.open(TestMedia::h264WithG711(), fast) > 0);
+        QCOMPARE(startRecording(second.id(), tiny, "nothing.mp4", 1024, 3600), 0);
+        QCOMPARE(libZelkaExPlayer_StartPlayStream(0, second.id(), 0, ZELKA_RENDER_YV12, 0), 0);
+        QVERIFY(second.waitForEvent(kWriteError, kEventWaitMs));
+        QCOMPARE(writeError(second).recordError, ENOSPC);
+        QVERIFY(!writeError(second).recordSaved);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, second.id()) < 0);
+        second.close();
+        QCOMPARE(QDir(tiny).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A folder that turns read-only while a camera is recorded (a disk remounted after an
+    // error) ends the recording at its next file, after the camera came back: the report
+    // says the folder could not be written, not that the disk is full, and that the first
+    // file was kept, which plays.
+    void recordingWhoseFolderTurnsReadOnlySaysWhy()
+    {
+        if (!PrivateMounts::available())
+            QSKIP("no private mount namespace for a read-only folder");
+        RtspServer cameras;
+        QString error;
+        QVERIFY2(cameras.start(0, &error), qPrintable(error));
+        const quint16 port = cameras.port();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("video");
+        ChannelProbe probe;
+        QVERIFY(probe.open(QStringLiteral("rtsp://127.0.0.1:%1/live/h264").arg(port)) > 0);
+        QVERIFY(probe.waitForFrames(5, kEventWaitMs));
+        QCOMPARE(startRecording(probe.id(), folder, "gate.mp4", 1024, 3600), 0);
+        const QString first = QDir(folder).filePath("gate.mp4");
+        QVERIFY(probe.waitFor([&] { return QFileInfo(first).size() > 0; }, kEventWaitMs));
+        PrivateMounts mounts;
+        QVERIFY2(mounts.makeReadOnly(folder), qPrintable(mounts.errorString()));
+        cameras.stop();
+        QVERIFY2(cameras.start(port, &error), qPrintable(error));
+        QVERIFY(probe.waitForEvent(kWriteError, kEventWaitMs));
+        QCOMPARE(writeError(probe).recordError, EROFS);
+        QVERIFY(writeError(probe).recordSaved);
+        QVERIFY(libZelkaExPlayer_StopRecording(0, probe.id()) < 0);
+        probe.close();
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("gate.mp4")});
+        QVERIFY(TestMedia::summary(first).videoFrames > 0);
     }
 
     // A live stream that is open but not played (stopped, as a tile stops it before it

@@ -4,6 +4,7 @@
 // why each start failed (the end-to-end driver and the carousel soak read it there).
 #include "eventwait.h"
 #include "loopbacklistener.h"
+#include "rtspserverchildren.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,26 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The RTSP server programs the process `parent` started, from /proc/<parent>/task/*/children
-// (any of its threads may have started one) and each one's name in /proc/<pid>/stat (the
-// kernel keeps 15 characters of it; a child not yet past exec still has its parent's).
-QList<pid_t> rtspServersOf(qint64 parent)
-{
-    QList<pid_t> servers;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(parent);
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks + QLatin1Char('/') + task + QStringLiteral("/children"));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
-            if (!pid.trimmed().isEmpty() && stat.open(QIODevice::ReadOnly) && stat.readAll().contains(" (zelka_rtsp_serv) "))
-                servers.append(pid_t(pid.trimmed().toInt()));
-        }
-    }
-    return servers;
-}
 
 // The codecs ffprobe finds on a mount of the RTSP server, or its error.
 QByteArray probe(const QString &port)

@@ -1,8 +1,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include "apiclientfixture.h"
 #include "downloadfailure.h"
@@ -85,13 +89,51 @@ private slots:
         QVERIFY2(QFile(file).size() > 1000, qPrintable(filesUnderBase().join(QLatin1Char(','))));
     }
 
-    void blanksAndColonsInTheName()
+    // Blanks and colons become dashes. A channel name of 100 CJK characters (300 bytes)
+    // still makes a file: its name is cut between characters to the file system's 255
+    // bytes, the alarm's id and time kept.
+    void namesFromTheServerMakeFiles()
     {
         f.client->downAlarmRecord(QStringLiteral("/download/alarm/1.mp4"), QStringLiteral("Gate A"), 5,
                                   QStringLiteral("2024-02-01 08:00:00"), QJSValue(), f.recorder->callback());
         QVERIFY(f.recorder->waitFor(1));
         QCOMPARE(f.recorder->argument(0, 0).toBool(), true);
         QCOMPARE(filesUnderBase(), QStringList{QStringLiteral("record/download/Gate-A-5-2024-02-01-08-00-00.mp4")});
+
+        const QString channel(100, QChar(0x901A));
+        f.client->downAlarmRecord(QStringLiteral("/download/alarm/1.mp4"), channel, 5,
+                                  QStringLiteral("2024-02-01 08:00:00"), QJSValue(), f.recorder->callback());
+        QVERIFY(f.recorder->waitFor(2));
+        QVERIFY2(f.recorder->argument(1, 0).toBool(), qPrintable(f.recorder->argument(1, 1).toString()));
+        const QString name = QString(76, QChar(0x901A)) + QStringLiteral("-5-2024-02-01-08-00-00.mp4");
+        QCOMPARE(QFile::encodeName(name).size(), 254);
+        QVERIFY2(QFileInfo(folder() + name).size() > 1000, qPrintable(filesUnderBase().join(QLatin1Char(','))));
+        QCOMPARE(filesUnderBase().size(), 2);
+        // The stop finds it by the same name: nothing runs, nothing goes.
+        f.client->stopDownloadAlarmRecord(channel, 5, QStringLiteral("2024-02-01 08:00:00"), QJSValue());
+        QVERIFY(QFileInfo::exists(folder() + name));
+    }
+
+    // A file the system refuses to grow (a size limit of the process, not a full disk) is
+    // told in the client's words, not the file layer's English, and not as a full disk.
+    void writeRefusedByTheSystemSaysSo()
+    {
+        const sighandler_t previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        f.client->downAlarmRecord(QStringLiteral("/download/alarm/1.mp4"), QStringLiteral("cam"), 7, m_period, QJSValue(),
+                                  f.recorder->callback());
+        const bool answered = f.recorder->waitFor(1);
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        ::signal(SIGXFSZ, previousHandler);
+        QVERIFY(answered);
+        QCOMPARE(f.recorder->argument(0, 0).toBool(), false);
+        QCOMPARE(f.recorder->argument(0, 1).toString(), DownloadFailure::notWritten());
+        QTest::qWait(50);
+        QVERIFY(filesUnderBase().isEmpty());
     }
 
     void hostileTitleStaysInTheFolder()

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,6 +34,22 @@ std::vector<uchar> i420Picture(QSize size, uchar y, uchar u, uchar v)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files);
+}
+
+// The names of a folder's entries as bytes, as the file system keeps them.
+QList<QByteArray> rawFileNames(const QString &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace
@@ -161,20 +179,59 @@ private slots:
         const SnapshotGrabber::FileResult cut = grabber.takePicture(noise.data(), QSize(640, 360), true);
         ::setrlimit(RLIMIT_FSIZE, &previous);
         ::signal(SIGXFSZ, previousHandler);
-        // The item is told: the file it asked for was not saved.
+        // The item is told: the file it asked for was not saved, and not that the disk is
+        // full (it is not).
         QVERIFY(cut.asked && !cut.saved);
+        QCOMPARE(cut.failure, SaveFailure::WriteFailed);
         QCOMPARE(cut.path, m_folder + QStringLiteral("/cut-short.png"));
         QCOMPARE(grabber.lastSavedFile(), QString());
         QCOMPARE(filesIn(m_folder), QStringList{name});
     }
 
-    void titlesCannotLeaveTheFolder()
+    // Names made of titles stay in the folder and fit the file system's limit on one name
+    // (255 bytes of UTF-8): a long title is cut between characters (never inside a UTF-8
+    // sequence or a surrogate pair, a letter with its combining marks), the time stamp and
+    // the extension stay whole; ordinary names are kept as they are. Each is written.
+    void namesStayInTheFolderAndFit_data()
     {
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<QString>("expected");
+        const QString stamp = QStringLiteral("-2026-12-07-10-00-00-000.png"); // 28 bytes: 227 left
+        const QString cjk(1, QChar(0x901A)); // 3 bytes
+        const QString emoji = QString::fromUcs4(U"\U0001F600"); // 4 bytes, a surrogate pair
+        const QString accented = QStringLiteral("e\u0301"); // a letter and its combining mark, 3 bytes
+        QTest::newRow("ordinary") << QStringLiteral("东门入口") + stamp << QStringLiteral("东门入口") + stamp;
+        QTest::newRow("a way out") << QStringLiteral("../../outside/cam.png") << QStringLiteral("---..-outside-cam.png");
+        QTest::newRow("exactly the limit") << QString(227, QLatin1Char('b')) + stamp << QString(227, QLatin1Char('b')) + stamp;
+        QTest::newRow("100 CJK characters") << cjk.repeated(100) + stamp << cjk.repeated(75) + stamp;
+        QTest::newRow("300 ASCII letters") << QString(300, QLatin1Char('a')) + stamp << QString(227, QLatin1Char('a')) + stamp;
+        // 1 + 56 * 4 = 225 bytes; the 57th would end at 229.
+        QTest::newRow("emoji at the cut") << QStringLiteral("a") + emoji.repeated(70) + stamp
+                                          << QStringLiteral("a") + emoji.repeated(56) + stamp;
+        QTest::newRow("combining marks at the cut") << accented.repeated(100) + stamp << accented.repeated(75) + stamp;
+        QTest::newRow("numbers alone") << QString(300, QLatin1Char('1')) + QStringLiteral(".png")
+                                       << QString(251, QLatin1Char('1')) + QStringLiteral(".png");
+    }
+
+    void namesStayInTheFolderAndFit()
+    {
+        QFETCH(QString, requested);
+        QFETCH(QString, expected);
         SnapshotGrabber grabber(m_id, m_folder);
-        grabber.request(QStringLiteral("../../outside/cam.png"), true);
+        grabber.request(requested, true);
         const std::vector<uchar> picture = i420Picture(QSize(16, 16), 128, 128, 128);
-        grabber.takePicture(picture.data(), QSize(16, 16), true);
-        QCOMPARE(filesIn(m_folder), QStringList{QStringLiteral("---..-outside-cam.png")});
+        const SnapshotGrabber::FileResult result = grabber.takePicture(picture.data(), QSize(16, 16), true);
+        QVERIFY(result.saved);
+        QCOMPARE(result.path, m_folder + QLatin1Char('/') + expected);
+        // The name as the file system holds it: at most 255 bytes, all of it UTF-8.
+        const QList<QByteArray> names = rawFileNames(m_folder);
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(names.first().size() <= 255, qPrintable(QString::number(names.first().size())));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(names.first());
+        QVERIFY(!utf8.hasError());
+        QCOMPARE(decoded, expected);
+        QCOMPARE(QImage(result.path).size(), QSize(16, 16));
         QVERIFY(!QDir(m_dir->filePath(QStringLiteral("outside"))).exists());
     }
 
@@ -229,6 +286,7 @@ private slots:
         const std::vector<uchar> picture = i420Picture(QSize(16, 16), 128, 128, 128);
         const SnapshotGrabber::FileResult result = grabber.takePicture(picture.data(), QSize(16, 16), true);
         QVERIFY(result.asked && !result.saved);
+        QCOMPARE(result.failure, SaveFailure::FolderNotWritable);
         QCOMPARE(result.path, plain.fileName() + QStringLiteral("/snapshot/video/nowhere.png"));
     }
 

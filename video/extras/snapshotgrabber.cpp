@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 #include "colormatrix.h"
@@ -83,19 +84,47 @@ QImage SnapshotGrabber::imageFromI420(const uchar *i420, QSize size)
 // Written beside the final name and renamed when complete: whoever watches the folder
 // never sees a half-written picture, and a failed write leaves nothing behind.
 // Encoded in memory first: Qt's PNG writer leaks a row when the device fails under it.
-bool SnapshotGrabber::writeImage(const QImage &image, const QString &path)
+// Unbuffered, so that a write that fails says so with its own error number.
+bool SnapshotGrabber::writeImage(const QImage &image, const QString &path, int *errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
     QByteArray encoded;
     QBuffer buffer(&encoded);
     const QByteArray format = QFileInfo(path).suffix().toLatin1();
     if (format.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData()))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size()) {
+    errno = 0;
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && file.write(encoded) == encoded.size() && file.commit();
+    const int failedWith = errno; // of the call that failed
+    if (!written) {
         file.cancelWriting();
-        return false;
+        if (errorNumber)
+            *errorNumber = failedWith;
     }
-    return file.commit();
+    return written;
+}
+
+// A folder that cannot be made is one that cannot be written; a picture the item cannot
+// read back is a file that cannot be written.
+SnapshotGrabber::FileResult SnapshotGrabber::saveFile(const QString &fileName, const QImage &image) const
+{
+    FileResult result;
+    result.asked = true;
+    result.path = d->folder + QLatin1Char('/') + SafeFileName::fromText(fileName);
+    if (image.isNull())
+        return result;
+    if (!QDir().mkpath(d->folder)) {
+        result.failure = SaveFailure::FolderNotWritable;
+        return result;
+    }
+    int errorNumber = 0;
+    result.saved = writeImage(image, result.path, &errorNumber);
+    if (!result.saved)
+        result.failure = SaveFailure::causeOf(errorNumber, d->folder);
+    return result;
 }
 
 SnapshotGrabber::FileResult SnapshotGrabber::takePicture(const uchar *i420, QSize size, bool readable)
@@ -114,10 +143,7 @@ SnapshotGrabber::FileResult SnapshotGrabber::takePicture(const uchar *i420, QSiz
     }
     QString saved;
     if (save) {
-        result.asked = true;
-        result.path = d->folder + QLatin1Char('/') + SafeFileName::fromText(fileName);
-        const QImage image = readable ? imageFromI420(i420, size) : QImage();
-        result.saved = !image.isNull() && QDir().mkpath(d->folder) && writeImage(image, result.path);
+        result = saveFile(fileName, readable ? imageFromI420(i420, size) : QImage());
         if (result.saved)
             saved = result.path;
     }

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "savefailure.h"
+
 class SnapshotGrabberPrivate;
 
 // The next decoded picture of a playback item, as a file in the snapshot folder and
@@ -35,12 +37,13 @@ public:
 
     // What became of the file a grab was asked for: none asked (a preview only), saved,
     // or not saved (the folder or the file could not be written, a full disk, a picture
-    // the item cannot read back). path: the file asked for.
+    // the item cannot read back), and why. path: the file asked for.
     struct FileResult
     {
         bool asked = false;
         bool saved = false;
         QString path;
+        SaveFailure::Cause failure = SaveFailure::WriteFailed; // when asked and not saved
     };
 
     // Called with each decoded picture (tight I420, even width x height) while pending.
@@ -54,8 +57,11 @@ public:
     static QImage imageFromI420(const uchar *i420, QSize size);
 
     // Writes image to path (format from its suffix) without a partial file at any time.
-    static bool writeImage(const QImage &image, const QString &path);
+    // errorNumber: errno of the call that failed, 0 when not known.
+    static bool writeImage(const QImage &image, const QString &path, int *errorNumber = nullptr);
 
 private:
+    FileResult saveFile(const QString &fileName, const QImage &image) const;
+
     QScopedPointer<SnapshotGrabberPrivate> d;
 };

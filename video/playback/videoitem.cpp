@@ -58,8 +58,8 @@ public:
     void frameRateChanged() override;
     void decodeFrameRateChanged() override;
     void pictureSizeChanged(QSize size) override;
-    void recordingFailed() override;
-    void snapshotFinished(bool saved, const QString &path) override;
+    void recordingFailed(int errorNumber, bool saved) override;
+    void snapshotFinished(const SnapshotGrabber::FileResult &file) override;
 
     void setStatus(VideoItem::VideoStatus status);
     void setRecording(bool on);
@@ -150,20 +150,23 @@ void VideoItemPrivate::pictureSizeChanged(QSize size)
     q->update();
 }
 
-void VideoItemPrivate::recordingFailed()
+void VideoItemPrivate::recordingFailed(int errorNumber, bool saved)
 {
     if (!recording)
         return;
-    qWarning() << "recording ended: a file could not be written in" << recordFolder << loggableUrl(url);
+    const SaveFailure::Cause failure = SaveFailure::causeOf(errorNumber, recordFolder);
+    qWarning() << "recording ended: a file could not be written in" << recordFolder << loggableUrl(url)
+               << VideoItem::FileFailure(failure) << "errno" << errorNumber
+               << (saved ? "(pictures kept)" : "(nothing kept)");
     setRecording(false);
-    emit q->recordingFailed();
+    emit q->recordingFailed(failure, saved);
 }
 
-void VideoItemPrivate::snapshotFinished(bool saved, const QString &path)
+void VideoItemPrivate::snapshotFinished(const SnapshotGrabber::FileResult &file)
 {
-    if (!saved)
-        qWarning() << "snapshot not saved:" << path;
-    emit q->snapshotFinished(saved, path);
+    if (!file.saved)
+        qWarning() << "snapshot not saved:" << file.path << VideoItem::FileFailure(file.failure);
+    emit q->snapshotFinished(file.saved, file.path, int(file.failure));
 }
 
 void VideoItemPrivate::setRecording(bool on)

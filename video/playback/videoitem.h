@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QScopedPointer>
 
+#include "savefailure.h"
+
 class VideoInfo;
 class VideoItemPrivate;
 
@@ -40,6 +42,14 @@ public:
     Q_ENUM(HardwareType)
     enum FillMode { Stretch = 0, PreserveAspectFit = 1, PreserveAspectCrop = 2 };
     Q_ENUM(FillMode)
+    // Why a recording or a snapshot could not be written (SaveFailure's causes).
+    enum FileFailure {
+        DiskFull = SaveFailure::DiskFull,
+        NameTooLong = SaveFailure::NameTooLong,
+        FolderNotWritable = SaveFailure::FolderNotWritable,
+        WriteFailed = SaveFailure::WriteFailed
+    };
+    Q_ENUM(FileFailure)
 
     explicit VideoItem(QQuickItem *parent = nullptr);
     ~VideoItem() override;
@@ -115,10 +125,12 @@ signals:
     void finished();
     void recordingChanged();
     // The recording ended by itself: a file could not be written (a full disk, a folder
-    // gone). What was written stays playable; recording is false by now.
-    void recordingFailed();
-    // A snapshot asked for as a file was saved to path, or could not be.
-    void snapshotFinished(bool saved, const QString &path);
+    // gone), failure (a FileFailure) says why. What was written stays playable; saved:
+    // some of it was kept. recording is false by now.
+    void recordingFailed(int failure, bool saved);
+    // A snapshot asked for as a file was saved to path, or could not be: then failure (a
+    // FileFailure) says why.
+    void snapshotFinished(bool saved, const QString &path, int failure);
     void sourceRectChanged();
     void videoSinkChanged();
 

@@ -161,9 +161,12 @@ void FramePlayer::reportStreamReached()
 // through the channel's state, whose waits it ends, and it is told from here.
 void FramePlayer::reportRecordingFailure()
 {
-    if (!m_state.takeRecordingFailure())
+    RecordingFailure failure;
+    if (!m_state.takeRecordingFailure(failure))
         return;
     ZELKA_FRAME_INFO info = videoInfo(0, 0);
+    info.recordError = failure.errorNumber;
+    info.recordSaved = failure.saved ? 1 : 0;
     callUnlessStopping(CALLBACK_RECORD_WRITE_ERROR, ZELKA_MEDIA_VIDEO, info);
 }
 

@@ -57,6 +57,7 @@ bool Recorder::start(const std::string &path, int64_t maxBytes, int64_t maxSecon
     m_maxBytes = maxBytes;
     m_maxSeconds = maxSeconds;
     m_filesMade = 0;
+    m_filesWithPictures = 0;
     m_nextNumber = 1;
     m_failed = false;
     return true;
@@ -66,9 +67,10 @@ bool Recorder::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     finishFile();
-    const bool complete = m_filesMade > 0 && !m_failed;
+    const bool complete = m_filesWithPictures > 0 && !m_failed;
     m_recording = false;
     m_filesMade = 0;
+    m_filesWithPictures = 0;
     m_failed = false;
     return complete;
 }
@@ -131,7 +133,7 @@ void Recorder::write(const AVPacket &packet)
         }
     }
     if (m_file && !m_file->write(packet))
-        fail();
+        fail(m_file->errorNumber());
 }
 
 std::string Recorder::nextPath()
@@ -153,31 +155,41 @@ void Recorder::openFile(const AVPacket &keyFrame)
     const std::string path = nextPath();
     auto file = std::make_unique<RecordingFile>();
     if (!file->open(path, sources, keyFrame)) {
+        const int errorNumber = file->errorNumber();
         file.reset();
         std::remove(path.c_str()); // never leave an empty or headless file behind
-        fail();
+        fail(errorNumber);
         return;
     }
     m_file = std::move(file);
+    m_filePath = path;
     ++m_filesMade;
 }
 
+// A file that ends without a picture in it (the disk was full before its first
+// fragment) is of no use and goes.
 void Recorder::finishFile()
 {
-    if (m_file && !m_file->finish())
+    if (!m_file)
+        return;
+    if (!m_file->finish())
         m_failed = true;
+    if (m_file->holdsPictures())
+        ++m_filesWithPictures;
+    else
+        std::remove(m_filePath.c_str());
     m_file.reset();
 }
 
 // A file that cannot be written (a full disk, a folder gone) ends the recording;
-// what was written stays playable, the caller is told at once and the stop reports
-// the loss.
-void Recorder::fail()
+// what was written stays playable, the caller is told at once, with why and whether
+// anything was kept, and the stop reports the loss.
+void Recorder::fail(int errorNumber)
 {
     finishFile();
     m_failed = true;
     if (m_recording)
-        m_state.reportRecordingFailure();
+        m_state.reportRecordingFailure({errorNumber, m_filesWithPictures > 0});
     m_recording = false;
 }
 

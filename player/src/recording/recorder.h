@@ -18,10 +18,11 @@ class ChannelState;
 // back, or a file reaches its size or time limit, it goes on at the next key
 // frame in the next file beside the first: the same name with "_1", "_2"...
 // before the extension (a name already in use is skipped). No file is made
-// before the first key frame. start and stop come from the caller's thread, the
-// rest from the reader thread; one mutex guards everything. A write that fails ends
-// the recording, which the channel's state hears of (and its decoding thread tells
-// the caller).
+// before the first key frame, and a file that holds no picture when it ends is
+// removed. start and stop come from the caller's thread, the rest from the reader
+// thread; one mutex guards everything. A write that fails ends the recording, which
+// the channel's state hears of with the system's error number and whether any file
+// holds pictures (and its decoding thread tells the caller).
 class Recorder
 {
 public:
@@ -51,7 +52,7 @@ private:
     const InputTrack *inputTrack(int index) const;
     void openFile(const AVPacket &keyFrame);
     void finishFile();
-    void fail();
+    void fail(int errorNumber);
     std::string nextPath();
 
     ChannelState &m_state;
@@ -61,9 +62,11 @@ private:
     int64_t m_maxBytes = 0;
     int64_t m_maxSeconds = 0;
     int m_filesMade = 0;
+    int m_filesWithPictures = 0;
     int m_nextNumber = 1;
     bool m_failed = false;
     std::unique_ptr<RecordingFile> m_file;
+    std::string m_filePath; // of m_file
     std::vector<InputTrack> m_inputTracks;
 };
 

@@ -84,6 +84,24 @@ bool RecordingFile::addTrack(const Source &source, const AVPacket &keyFrame)
     return true;
 }
 
+// FFmpeg returns the system's errors as AVERROR(errno); its own codes lie far below.
+bool RecordingFile::succeeded(int result)
+{
+    if (result >= 0)
+        return true;
+    if (m_errorNumber == 0 && result > -4096)
+        m_errorNumber = -result;
+    return false;
+}
+
+// The muxer writes a fragment only when the next key frame comes (or at the end): bytes
+// past the header after a write that succeeded are pictures on disk.
+void RecordingFile::notePicturesWritten()
+{
+    if (m_videoWritten && m_output && m_output->pb && avio_tell(m_output->pb) > m_headerBytes)
+        m_holdsPictures = true;
+}
+
 bool RecordingFile::open(const std::string &path, const std::vector<Source> &sources, const AVPacket &keyFrame)
 {
     if (avformat_alloc_output_context2(&m_output, mp4Format(), nullptr, path.c_str()) < 0 || !m_output)
@@ -98,16 +116,17 @@ bool RecordingFile::open(const std::string &path, const std::vector<Source> &sou
     }
     if (!trackFor(m_videoInput) || timeOf(keyFrame) == AV_NOPTS_VALUE)
         return false;
-    if (avio_open(&m_output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (!succeeded(avio_open(&m_output->pb, path.c_str(), AVIO_FLAG_WRITE)))
         return false;
     // Each finished fragment goes to the file at once, not when a buffer fills.
     m_output->flush_packets = 1;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-    m_headerWritten = avformat_write_header(m_output, &options) >= 0;
+    m_headerWritten = succeeded(avformat_write_header(m_output, &options));
     av_dict_free(&options);
     if (!m_headerWritten)
         return false;
+    m_headerBytes = avio_tell(m_output->pb);
     m_originUs = av_rescale_q(timeOf(keyFrame), m_videoTimeBase, kMicroseconds);
     m_pendingVideo.reset(av_packet_clone(&keyFrame));
     return m_pendingVideo != nullptr;
@@ -208,7 +227,11 @@ bool RecordingFile::writeTimed(const AVPacket &packet, Track &track, AVRational 
     copy->duration = av_rescale_q(packet.duration, timeBase, stream->time_base);
     copy->stream_index = track.outputIndex;
     copy->pos = -1;
-    return av_interleaved_write_frame(m_output, copy.get()) >= 0;
+    if (!succeeded(av_interleaved_write_frame(m_output, copy.get())))
+        return false;
+    m_videoWritten = m_videoWritten || track.video;
+    notePicturesWritten();
+    return true;
 }
 
 bool RecordingFile::finish()
@@ -223,9 +246,11 @@ bool RecordingFile::finish()
         }
     }
     if (m_headerWritten)
-        written = av_write_trailer(m_output) >= 0 && written;
+        written = succeeded(av_write_trailer(m_output)) && written;
+    if (written)
+        notePicturesWritten();
     if (m_output->pb)
-        written = avio_closep(&m_output->pb) >= 0 && written;
+        written = succeeded(avio_closep(&m_output->pb)) && written;
     avformat_free_context(m_output);
     m_output = nullptr;
     m_headerWritten = false;

@@ -37,6 +37,12 @@ public:
     // Writes what is held back and the index. False on a write error.
     bool finish();
 
+    // The system's error number (errno) of the call that failed, 0 when none failed or
+    // the failure was not the system's.
+    int errorNumber() const { return m_errorNumber; }
+    // Whether pictures reached the file: a fragment of them was written whole.
+    bool holdsPictures() const { return m_holdsPictures; }
+
     // Whether the video packet carries more slices of the picture held back.
     bool continuesPicture(const AVPacket &packet) const;
     // Whether the file is full: maxBytes written, or the packet lies maxSeconds
@@ -61,6 +67,9 @@ private:
     bool writePendingVideo();
     static void appendTo(AVPacket &pending, const AVPacket &next);
     static void fillPictureSize(AVCodecParameters &parameters, const AVPacket &keyFrame);
+    // result, noting the error number of a failed call.
+    bool succeeded(int result);
+    void notePicturesWritten();
 
     AVFormatContext *m_output = nullptr;
     bool m_headerWritten = false;
@@ -69,6 +78,10 @@ private:
     int m_videoInput = -1;
     AVRational m_videoTimeBase{1, 1};
     int64_t m_originUs = AV_NOPTS_VALUE;
+    int64_t m_headerBytes = 0;
+    bool m_videoWritten = false;
+    bool m_holdsPictures = false;
+    int m_errorNumber = 0;
 };
 
 } // namespace zelkaplayer

@@ -1,11 +1,13 @@
 import QtQuick
+import an.video 1.0
 import "../../Widgets" as Widgets
 
 // The tile's local recording and snapshots. The playback item records the stream and
 // saves snapshots into its folders; the tile opens a folder once it exists, and says on
-// the tile when a file cannot be written: a recording that cannot start or that ends on
-// a write error (a full disk), a snapshot whose folder cannot be made or whose file
-// cannot be saved. The recording state (the record labels) is the tile's isRecording.
+// the tile when a file cannot be written, and why: a recording that cannot start or that
+// ends on a write error (and whether any of it was kept), a snapshot whose folder cannot
+// be made or whose file cannot be saved. The recording state (the record labels) is the
+// tile's isRecording.
 Item {
     id: files
 
@@ -77,6 +79,20 @@ Item {
             console.warn("cannot open the folder", path);
     }
 
+    // Why a file could not be written, by the item's FileFailure.
+    function failureText(failure, folderText) {
+        switch (failure) {
+        case VideoItem.DiskFull:
+            return "磁盘已满";
+        case VideoItem.NameTooLong:
+            return "文件名过长";
+        case VideoItem.FolderNotWritable:
+            return folderText + "无法写入";
+        default:
+            return "文件无法写入";
+        }
+    }
+
     function tell(text) {
         console.warn(text.replace("\n", " "));
         message.show(text, messageMs);
@@ -87,17 +103,18 @@ Item {
 
         // The disk filled up (or the folder went) while recording: the item ended the
         // recording; the tile leaves its recording state and completes the stop.
-        function onRecordingFailed() {
+        function onRecordingFailed(failure, saved) {
             if (!files.host.isRecording)
                 return;
             files.host.isRecording = false;
             files.provider.stopRecording();
-            files.tell("录像已停止：文件写入失败，磁盘可能已满。\n已录制的部分已保存在 " + files.provider.recordingFolder);
+            files.tell("录像已停止：" + files.failureText(failure, "录像文件夹") + "。\n"
+                       + (saved ? "已录制的部分已保存在 " + files.provider.recordingFolder : "没有保存任何录像。"));
         }
 
-        function onSnapshotFinished(saved, path) {
+        function onSnapshotFinished(saved, path, failure) {
             if (!saved)
-                files.tell("快照保存失败：文件无法写入，磁盘可能已满\n" + path);
+                files.tell("快照保存失败：" + files.failureText(failure, "快照文件夹") + "\n" + path);
         }
     }
 

@@ -114,6 +114,8 @@ void ChannelProbe::record(ZELKA_CALLBACK_TYPE type, int mediaType, int64_t data,
         event.sampleRate = info->sampleRate;
         event.frameRate = info->frameRate;
         event.cachedFrames = info->cachedFrames;
+        event.recordError = info->recordError;
+        event.recordSaved = info->recordSaved != 0;
     }
     if (type == CALLBACK_FRAME_TIME && data) {
         const auto *time = reinterpret_cast<const ZELKA_FRAME_TIME *>(data);

@@ -109,16 +109,21 @@ AlarmQueryTestCase {
         testServer.clearFaults();
     }
 
-    // A failed download of an alarm's record says why in its popup, which stays open; a new
-    // download clears it and brings the record. A folder that cannot be written fails at
-    // once, naming the folder.
+    // A failed download of an alarm's record says why in its popup, which stays open and
+    // names the alarm in its title, as the log line does; a new download clears it and
+    // brings the record. A folder that cannot be written fails at once, naming the folder.
     function test_failureShown() {
         const page = openPage(alarms(12));
         settings.recordPath = "/proc/zelka-nowhere";
         const refused = downloadPopup(rowAt(page, 1));
+        testKit.clearMessages();
         mouseClick(findChild(rowAt(page, 1), "downloadButton"));
         tryCompare(refused, "opened", true, patience);
-        compare(findChild(refused, "downloadMessage").text, "下载失败：下载文件夹无法写入\n/proc/zelka-nowhere/record/download");
+        const text = "下载失败：下载文件夹无法写入\n/proc/zelka-nowhere/record/download";
+        compare(findChild(refused, "downloadMessage").text, text);
+        compare(refused.title, "下载录像: [通道 2]-2026-12-01 10:02:00");
+        verify(testKit.messages().some(line => line.includes("download popup: 下载录像: [通道 2]-2026-12-01 10:02:00 | " + text)),
+               testKit.messages().filter(line => line.includes("download popup:")).join("; "));
         compare(testServer.requests("/download/alarm/2.mp4").length, 0);
         mouseClick(findChild(refused, "PopupCloseButton"));
 

@@ -287,6 +287,33 @@ CameraTileTestCase {
         tryVerify(() => newFiles(snapFolder, "*.png", snapsNow).length === 1, patience);
         compare(files(recordFolder + "/..", "*.mp4").concat(files(snapFolder + "/..", "*.png")), outsideBefore);
         verifyPlayable(recordFolder + "/" + newFiles(recordFolder, "*.mp4", recordsNow)[0]);
+
+        // A channel named with 100 CJK characters (300 bytes, past the 255 a file name may
+        // take): its recording and snapshot are made all the same, the name cut between
+        // characters, the time kept.
+        playLive(tile, gate);
+        tile.title = "长".repeat(100);
+        const longName = new RegExp("^" + "长".repeat(75) + timePattern + "\\.(mp4|png)$");
+        const recordsLong = files(recordFolder, "*.mp4");
+        const snapsLong = files(snapFolder, "*.png");
+        tile.__runAction(2);
+        verify(tile.isRecording);
+        tryVerify(() => (made = newFiles(recordFolder, "*.mp4", recordsLong)).length === 1, patience, "the recording");
+        wait(1500);
+        tile.__runAction(2);
+        verify(!tile.isRecording);
+        verify(longName.test(made[0]), made[0]);
+        verifyPlayable(recordFolder + "/" + made[0]);
+        tile.__runAction(3);
+        tryVerify(() => (made = newFiles(snapFolder, "*.png", snapsLong)).length === 1, patience, "the snapshot");
+        verify(longName.test(made[0]), made[0]);
+        tryVerify(() => {
+            picture.source = "";
+            picture.source = fileUrl(snapFolder + "/" + made[0]);
+            return picture.status === Image.Ready;
+        }, patience, "the snapshot reads as a picture");
+        compare(picture.sourceSize, Qt.size(640, 360));
+        verify(!message(tile).visible, message(tile).text);
     }
 
     function test_foldersWithBlanksOpenAsFileUrls() {
@@ -351,6 +378,9 @@ CameraTileTestCase {
         let tip = verifyMessage(tile, "无法开始录像");
         verify(tip.text.indexOf(provider(tile).recordingFolder) > 0, tip.text);
         compare(openedUrls.count, 0);
+        // The folders named are the last ones tried: the user's own.
+        verify(provider(tile).recordingFolder.startsWith(userDir + "/"), provider(tile).recordingFolder);
+        verify(provider(tile).snapshotFolder.startsWith(userDir + "/"), provider(tile).snapshotFolder);
         // The menu's entry says the same.
         tip.close();
         tryCompare(tip, "visible", false, patience);
@@ -363,6 +393,12 @@ CameraTileTestCase {
         compare(openedUrls.count, 0);
         wait(1000);
         compare(files(provider(tile).recordingFolder, "*.mp4").concat(files(provider(tile).snapshotFolder, "*.png")), before);
+        // So does a download's.
+        let answer = null;
+        networkManager.downAlarmRecord("/download/alarm/1.mp4", "只读", 1, "2026-12-01 10:00:00", null,
+                                       (success, text) => answer = text);
+        tryVerify(() => answer !== null, patience, "the download's answer");
+        verify(answer.startsWith("下载失败：下载文件夹无法写入\n" + userDir + "/"), answer);
     }
 
     // A disk that fills up while the tile records: the recording ends, the tile leaves its
@@ -387,7 +423,7 @@ CameraTileTestCase {
         tryCompare(tile, "isRecording", false, patience);
         verify(!provider(tile).recording);
         compare(buttonText(tile, 2), "录制视频");
-        verifyMessage(tile, "录像已停止");
+        let tip = verifyMessage(tile, "录像已停止：磁盘已满。\n已录制的部分已保存在 " + recordFolder);
         compare(openedUrls.count, 0);
         const made = files(recordFolder, "*.mp4");
         compare(made.length, 1);
@@ -400,9 +436,43 @@ CameraTileTestCase {
         compare(openedUrls.count, 1);
         const snapFolder = provider(tile).snapshotFolder;
         compare(qmlApi.urlToLocalFile(openedUrls.urls[0]), snapFolder);
-        const tip = verifyMessage(tile, "快照保存失败");
+        tip = verifyMessage(tile, "快照保存失败：磁盘已满");
         verify(tip.text.indexOf(snapFolder + "/满盘-") > 0, tip.text);
         compare(files(snapFolder, "*.png"), []);
+
+        // Recorded again onto the full disk: nothing can be kept, and the tile says so.
+        tip.close();
+        tryCompare(tip, "visible", false, patience);
+        tile.__runAction(2);
+        verify(tile.isRecording);
+        tryCompare(tile, "isRecording", false, patience);
+        tip = verifyMessage(tile, "录像已停止：磁盘已满。\n没有保存任何录像。");
+        verify(tip.text.indexOf("已录制的部分") < 0, tip.text);
+        compare(files(recordFolder, "*.mp4"), made);
+    }
+
+    // A recording folder that turns read-only while the tile records (the camera drops
+    // and comes back, and its next file cannot be made): the tile says the folder cannot
+    // be written, not that the disk may be full, and that what was recorded is kept.
+    function test_recordingEndedByAFolderTurnedReadOnly() {
+        requireMounts();
+        const tile = makeTile(300, 200);
+        playLive(tile, gate);
+        const recordFolder = provider(tile).recordingPath();
+        tile.title = "中途只读" + Date.now();
+        const before = files(recordFolder, "*.mp4");
+        tile.__runAction(2);
+        verify(tile.isRecording);
+        let made = [];
+        tryVerify(() => (made = newFiles(recordFolder, "*.mp4", before)).length === 1, patience, "the recording's file");
+        wait(1500);
+        verify(testKit.makeReadOnly(recordFolder), testKit.mountError());
+        verify(testKit.endRtspServers() > 0, "the RTSP server ended");
+        tryCompare(tile, "isRecording", false, patience);
+        const tip = verifyMessage(tile, "录像已停止：录像文件夹无法写入。\n已录制的部分已保存在 " + recordFolder);
+        verify(tip.text.indexOf("磁盘") < 0, tip.text);
+        compare(newFiles(recordFolder, "*.mp4", before), made);
+        verifyPlayable(recordFolder + "/" + made[0]);
     }
 
     // Installed where its user cannot write (the program's folder read-only), the client

@@ -12,8 +12,11 @@
 
 #include <atomic>
 
+#include <signal.h>
+
 #include "httpmanager.h"
 #include "networkmanager.h"
+#include "rtspserverchildren.h"
 #include "settingmanager.h"
 #include "videoitem.h"
 
@@ -154,6 +157,14 @@ double ClientTestKit::decodedPictures(QObject *videoItem) const
 QString ClientTestKit::checksum(const QByteArray &bytes) const
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+int ClientTestKit::endRtspServers()
+{
+    const QList<pid_t> servers = rtspServersOf(QCoreApplication::applicationPid());
+    for (pid_t server : servers)
+        ::kill(server, SIGKILL);
+    return int(servers.size());
 }
 
 bool ClientTestKit::canMount() const

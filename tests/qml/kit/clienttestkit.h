@@ -65,6 +65,10 @@ public:
     Q_INVOKABLE bool makeReadOnly(const QString &folder);
     Q_INVOKABLE void unmountAll();
     Q_INVOKABLE QString mountError() const;
+    // Ends the in-process test server's RTSP server program (SIGKILL), which the server
+    // starts again at once: every live stream drops and its tiles reconnect. The number
+    // of programs ended.
+    Q_INVOKABLE int endRtspServers();
     // A variable of the process's environment; empty when it is not set.
     Q_INVOKABLE QString environment(const QString &name) const;
     // Another host than the server's, "127.0.0.2:port" (listening from the first call), for

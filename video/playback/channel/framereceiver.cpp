@@ -89,7 +89,11 @@ void FrameReceiver::take(ZELKA_CALLBACK_TYPE type, int channelId, int mediaType,
         return;
     }
     if (type == CALLBACK_RECORD_WRITE_ERROR) {
-        onGuiThread(channelId, [](Listener &listener, VideoInfo &) { listener.recordingFailed(); });
+        const int errorNumber = info ? info->recordError : 0;
+        const bool saved = info && info->recordSaved != 0;
+        onGuiThread(channelId, [errorNumber, saved](Listener &listener, VideoInfo &) {
+            listener.recordingFailed(errorNumber, saved);
+        });
         return;
     }
     if (info && !m_core->state.stopping.load())
@@ -259,11 +263,8 @@ void FrameReceiver::takePicture(int channelId, const ZELKA_FRAME_INFO &frame, in
         // The item hears of the file also when it plays another stream by then: the
         // request was its own.
         const SnapshotGrabber::FileResult file = grabber.takePicture(picture, size, readable);
-        if (file.asked) {
-            const bool saved = file.saved;
-            const QString path = file.path;
-            toItem([saved, path](Listener &listener) { listener.snapshotFinished(saved, path); });
-        }
+        if (file.asked)
+            toItem([file](Listener &listener) { listener.snapshotFinished(file); });
     }
     ring.endWrite(slot);
     state.receivedPictures.fetch_add(1);

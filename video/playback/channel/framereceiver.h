@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "snapshotgrabber.h"
+
 #include <atomic>
 #include <memory>
 
@@ -33,10 +35,11 @@ public:
         virtual void frameRateChanged() = 0;
         virtual void decodeFrameRateChanged() = 0;
         virtual void pictureSizeChanged(QSize size) = 0;
-        // The library ended the channel's recording: a file could not be written.
-        virtual void recordingFailed() = 0;
-        // A picture asked for as a file was saved to path, or could not be.
-        virtual void snapshotFinished(bool saved, const QString &path) = 0;
+        // The library ended the channel's recording: a file could not be written, the
+        // system's error number said why (0: not known); saved: files of it hold pictures.
+        virtual void recordingFailed(int errorNumber, bool saved) = 0;
+        // A picture asked for as a file was saved, or could not be.
+        virtual void snapshotFinished(const SnapshotGrabber::FileResult &file) = 0;
 
     protected:
         ~Listener() = default;
