@@ -133,11 +133,12 @@ ClientTestCase {
         const copyright = part(window, "copyright");
         tryCompare(copyright, "text", footer, patience);
         const metrics = Qt.createQmlObject("import QtQuick\nTextMetrics {}", copyright);
-        metrics.font = copyright.font;
+        // The footer's font may still change as its font file loads.
+        metrics.font = Qt.binding(() => copyright.font);
         metrics.text = footer;
         // Laid out as markup the tag would be a small picture, not its 40 characters.
-        verify(Math.abs(copyright.contentWidth - metrics.advanceWidth) < 4,
-               copyright.contentWidth + " for " + metrics.advanceWidth);
+        tryVerify(() => Math.abs(copyright.contentWidth - metrics.advanceWidth) < 4, patience,
+                  copyright.contentWidth + " for " + metrics.advanceWidth);
         wait(300);
         compare(testKit.strayConnections(), 0);
     }
