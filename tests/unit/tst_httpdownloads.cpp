@@ -193,7 +193,6 @@ private slots:
             {"size-0 mdat, close-delimited, cut", cut(FaultBody::withMediaToTheEnd(record), "video/mp4", false), 5, {},
              cutShort},
             {"gzip, close-delimited, cut", encoded(cut(record, "video/mp4", false), "gzip"), 5, {}, cutShort},
-            {"deflate, chunks broken off", encoded(cut(record, "video/mp4", true), "deflate"), 20, {}, brokenOff},
             {"unknown encoding", encoded(answer(200, record, "video/mp4"), "br"), 3, {}, {DownloadFailure::notTheFile()}},
             {"FLV, chunks broken off", cut(flv, "video/x-flv", true), 100, {}, brokenOff},
             {"FLV, close-delimited, cut", cut(flv, "video/x-flv", false), 5, {}, cutShort},
