@@ -17,27 +17,85 @@ bool isDocumentType(const QByteArray &contentType)
         || type.endsWith("+xml");
 }
 
-// A body that opens, past a byte-order mark and blanks, as a JSON object or array, an XML
-// declaration or an HTML page. No record starts so: MP4 opens with a binary box size,
-// MPEG-PS and H.264/H.265 with zero bytes, MPEG-TS with 0x47 and a binary header, FLV with
-// "FLV" and a version byte.
-bool startsLikeDocument(const QByteArray &start)
+// How much of a body's opening tells text from a record.
+constexpr qsizetype kOpeningBytes = 4096;
+
+// The length of the UTF-8 sequence a lead byte opens, and the range its second byte
+// keeps to (no overlong forms, surrogates or code points past U+10FFFF); 0 for a byte no
+// sequence opens with.
+int sequenceOf(quint8 lead, quint8 *low, quint8 *high)
 {
-    qsizetype at = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
-        ++at;
-    const QByteArray opening = start.mid(at, 16).toLower();
-    return opening.startsWith('{') || opening.startsWith('[') || opening.startsWith("<?xml")
-        || opening.startsWith("<!doctype html") || opening.startsWith("<html");
+    *low = 0x80;
+    *high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        *low = lead == 0xE0 ? 0xA0 : 0x80;
+        *high = lead == 0xED ? 0x9F : 0xBF;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        *low = lead == 0xF0 ? 0x90 : 0x80;
+        *high = lead == 0xF4 ? 0x8F : 0xBF;
+        return 4;
+    }
+    return 0;
+}
+
+// Whether the body's opening (its first 4 KB, or all of it) is text: valid UTF-8 (ASCII
+// included) without control bytes other than tab, CR and LF. Every record a server sends
+// (MP4, FLV, MPEG-PS and -TS, raw H.264/H.265, a device's own container) has binary
+// sizes, start codes or flags within its first bytes; an error page, whatever its type
+// and first characters, is text. `cut`: the body goes on past `start`, so a character
+// may be broken off at its end.
+bool opensAsText(const QByteArray &start, bool cut)
+{
+    const qsizetype end = qMin(start.size(), kOpeningBytes);
+    cut = cut || start.size() > kOpeningBytes;
+    for (qsizetype at = 0; at < end;) {
+        const auto byte = quint8(start[at]);
+        if (byte < 0x80) {
+            if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F)
+                return false;
+            ++at;
+            continue;
+        }
+        quint8 low = 0, high = 0;
+        const int length = sequenceOf(byte, &low, &high);
+        if (length == 0)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if (at + i >= end)
+                return cut; // broken off where the opening ends
+            const auto next = quint8(start[at + i]);
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+                return false;
+        }
+        at += length;
+    }
+    return end > 0;
 }
 
 } // namespace
 
-void DownloadBodyCheck::takeHead(int status, const QByteArray &contentType, qint64 announcedLength)
+DownloadBodyCheck::DownloadBodyCheck()
+    : m_decoding(std::make_unique<ContentDecoding>())
+{
+}
+
+DownloadBodyCheck::~DownloadBodyCheck() = default;
+
+void DownloadBodyCheck::takeHead(int status, const QByteArray &contentType, const QByteArray &contentEncoding,
+                                 qint64 announcedLength)
 {
     m_status = status;
     m_contentType = contentType;
     m_announced = announcedLength;
+    // The head is told again at the end: the decoding under way goes on.
+    if (contentEncoding != m_contentEncoding) {
+        m_contentEncoding = contentEncoding;
+        m_decoding = std::make_unique<ContentDecoding>(contentEncoding);
+    }
 }
 
 void DownloadBodyCheck::takeResend()
@@ -49,7 +107,13 @@ void DownloadBodyCheck::takeResend()
 
 bool DownloadBodyCheck::bodyGoesToFile() const
 {
-    return m_status == 200 && !isDocumentType(m_contentType);
+    return m_status == 200 && !isDocumentType(m_contentType) && m_decoding->sound();
+}
+
+void DownloadBodyCheck::takeArrived(const QByteArray &piece, const ContentDecoding::Sink &sink)
+{
+    m_arrived += piece.size();
+    m_decoding->take(piece, sink);
 }
 
 void DownloadBodyCheck::takeBody(const QByteArray &piece, qint64 written)
@@ -68,6 +132,8 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
         return Verdict::UnexpectedStatus;
     if (isDocument())
         return Verdict::ErrorDocument;
+    if (!m_decoding->sound())
+        return Verdict::Undecodable;
     if (m_received == 0)
         return Verdict::Empty;
     // Compared here rather than trusted to the network layer. Qt 6.4 ends a reply that the
@@ -89,7 +155,8 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
     // cannot be told, cut short, from a whole one.
     if (m_resent)
         return Verdict::ConnectionLost;
-    if (m_announced >= 0 && m_written != m_announced)
+    // The announced length counts the bytes as they came; each decoded one goes to the file.
+    if ((m_announced >= 0 && m_arrived != m_announced) || m_written != m_received || !m_decoding->ended())
         return Verdict::Incomplete;
     if (framingBroken())
         return Verdict::Incomplete;
@@ -114,6 +181,7 @@ QString DownloadBodyCheck::textOf(Verdict verdict)
     case Verdict::ConnectionLost:
         return DownloadFailure::connectionLost();
     case Verdict::ErrorDocument:
+    case Verdict::Undecodable:
         return DownloadFailure::notTheFile();
     case Verdict::UnexpectedStatus:
     case Verdict::Empty:
@@ -133,5 +201,5 @@ bool DownloadBodyCheck::framingBroken() const
 
 bool DownloadBodyCheck::isDocument() const
 {
-    return isDocumentType(m_contentType) || startsLikeDocument(m_start);
+    return isDocumentType(m_contentType) || opensAsText(m_start, m_received > m_start.size());
 }

@@ -8,6 +8,7 @@ void FramingWalk::take(const QByteArray &piece)
     m_seen += piece.size();
     while ((m_state == State::Opening || m_state == State::Walking) && m_nextUnit + m_header.size() < m_seen)
         takeHeaderBytes(piece, pieceStart);
+    observe(piece, pieceStart);
 }
 
 // Takes what the piece holds of the header at m_nextUnit and, once it is whole, steps over

@@ -38,6 +38,11 @@ protected:
     virtual Step read(const QByteArray &header, qint64 at, qint64 *length) = 0;
     // What the container needs besides units that run to the end (a movie box, a tag).
     virtual bool wholeHere() const { return true; }
+    // Each piece as it came, after its headers were read, for a container that reads more
+    // than headers; `pieceStart` is its offset in the body.
+    virtual void observe(const QByteArray &piece, qint64 pieceStart) { Q_UNUSED(piece) Q_UNUSED(pieceStart) }
+    // Bytes of the body so far.
+    qint64 seen() const { return m_seen; }
 
     static constexpr int kMaxHeaderBytes = 16;
 

@@ -85,8 +85,8 @@ QString errorTextOf(const QNetworkReply *reply)
 void takeHead(DownloadBodyCheck &check, const QNetworkReply *reply)
 {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    check.takeHead(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                   reply->rawHeader("Content-Type"), length.isValid() ? length.toLongLong() : -1);
+    check.takeHead(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"),
+                   reply->rawHeader("Content-Encoding"), length.isValid() ? length.toLongLong() : -1);
 }
 
 struct DownloadOutcome
@@ -131,6 +131,7 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
     case DownloadBodyCheck::Verdict::ConnectionLost:
         return {QNetworkReply::RemoteHostClosedError, DownloadBodyCheck::textOf(verdict)};
     case DownloadBodyCheck::Verdict::ErrorDocument:
+    case DownloadBodyCheck::Verdict::Undecodable:
     case DownloadBodyCheck::Verdict::UnexpectedStatus:
     case DownloadBodyCheck::Verdict::Empty:
         break;
@@ -264,7 +265,8 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
     }
 
     QNetworkRequest networkRequest(urlOf(request));
-    // Unencoded, so that the announced length is the length of the file the check counts.
+    // Unencoded is asked for; a server that encodes anyway is decoded by the check, not by
+    // the network layer, which would decode whole bodies in memory and hide the encoding.
     networkRequest.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = networkManager->get(networkRequest);
     file->setParent(reply);
@@ -279,18 +281,22 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
         const QByteArray bytes = reply->readAll();
         if (bytes.isEmpty() || !writeFailed->isEmpty())
             return;
-        if (!check->bodyGoesToFile()) {
-            check->takeBody(bytes, 0);
-            return;
-        }
-        errno = 0;
-        const qint64 written = file->write(bytes);
-        const int writeErrno = errno;
-        check->takeBody(bytes, qMax<qint64>(written, 0));
-        if (written != bytes.size()) {
-            *writeFailed = writeFailureText(*file, bytes.size(), writeErrno);
-            reply->abort();
-        }
+        check->takeArrived(bytes, [&](const QByteArray &decoded) {
+            if (!writeFailed->isEmpty())
+                return;
+            if (!check->bodyGoesToFile()) {
+                check->takeBody(decoded, 0);
+                return;
+            }
+            errno = 0;
+            const qint64 written = file->write(decoded);
+            const int writeErrno = errno;
+            check->takeBody(decoded, qMax<qint64>(written, 0));
+            if (written != decoded.size()) {
+                *writeFailed = writeFailureText(*file, decoded.size(), writeErrno);
+                reply->abort();
+            }
+        });
     };
     // The head is read once it comes (after each redirect), not again with each piece of the body.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [check, reply]() { takeHead(*check, reply); });

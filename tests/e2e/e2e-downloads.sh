@@ -11,8 +11,11 @@
 #                               half-way BREAK_OFFS times (or E2E_BREAK_OFFS), answered by an
 #                               error document with status 200 once (or E2E_JSON_ERRORS), by
 #                               an empty 200 typed as video, a 204, a JSON error typed as
-#                               video, an untyped HTML page, a chunked body broken off, a body
-#                               ended by its close cut short (each E2E_FAULT_ROUNDS times);
+#                               video, plain text typed as video, an untyped HTML page (opening
+#                               as a page, with a comment, with its head), a gzip-encoded JSON
+#                               error, a chunked body broken off, a body ended by its close cut
+#                               short (plain, gzip-encoded, an MP4 whose mdat runs to the end)
+#                               (each E2E_FAULT_ROUNDS times);
 #                               with "stall", a body that stops coming (the client gives up
 #                               after 60 s)
 
@@ -64,13 +67,27 @@ e2e_download_faults() {
     e2e_download_fault "$repeat" "answered by a 204 ($i)" '"status": 204, "body": ""' "$E2E_NO_FILE"
     e2e_download_fault "$repeat" "answered by a JSON error typed as video ($i)" \
       "\"status\": 200, \"contentType\": \"video/mp4\", $json" "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by a gzip-encoded JSON error typed as video ($i)" \
+      "\"status\": 200, \"contentType\": \"video/mp4\", \"contentEncoding\": \"gzip\", $json" "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by text typed as video ($i)" \
+      '"status": 200, "contentType": "video/mp4", "body": "record not found"' "$E2E_NOT_THE_FILE"
     e2e_download_fault "$repeat" "answered by an untyped HTML page ($i)" \
       '"status": 200, "noContentType": true, "body": "<!DOCTYPE html><html><body>busy</body></html>"' \
+      "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by an untyped HTML page opening with a comment ($i)" \
+      '"status": 200, "noContentType": true, "body": "<!-- upstream -->\n<html><body>busy</body></html>"' \
+      "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by an untyped HTML page opening with its head ($i)" \
+      '"status": 200, "noContentType": true, "body": "<head><title>502 Bad Gateway</title></head>"' \
       "$E2E_NOT_THE_FILE"
     e2e_download_fault "$repeat" "broken off before its last chunk ($i)" '"chunkedCut": true' "$E2E_INCOMPLETE" \
       chunked-cut
     e2e_download_fault "$repeat" "cut where only its close ends it ($i)" '"closeDelimitedCut": true' \
       "$E2E_INCOMPLETE"
+    e2e_download_fault "$repeat" "gzip-encoded, cut where only its close ends it ($i)" \
+      '"contentEncoding": "gzip", "closeDelimitedCut": true' "$E2E_INCOMPLETE"
+    e2e_download_fault "$repeat" "with its mdat running to the end, cut where only its close ends it ($i)" \
+      '"mdatToTheEnd": true, "closeDelimitedCut": true' "$E2E_INCOMPLETE"
   done
   if [ "${3:-}" = stall ]; then
     # The client waits 60 s for the next byte; the round waits for its end beyond that.

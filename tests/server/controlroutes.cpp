@@ -83,6 +83,8 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.closeDelimitedCut = json.value(QLatin1String("closeDelimitedCut")).toBool();
     fault.stallAfterBytes = json.value(QLatin1String("stallAfterBytes")).toInt();
     fault.endless = json.value(QLatin1String("endless")).toBool();
+    fault.contentEncoding = json.value(QLatin1String("contentEncoding")).toString().toUtf8();
+    fault.mdatToTheEnd = json.value(QLatin1String("mdatToTheEnd")).toBool();
     fault.remainingHits = json.value(QLatin1String("remainingHits")).toInt(-1);
     return fault;
 }

@@ -3,6 +3,7 @@
 #include "apiroutes.h"
 #include "authroutes.h"
 #include "controlroutes.h"
+#include "faultbody.h"
 #include "httpconnection.h"
 #include "liveflvstream.h"
 #include "mediafixtures.h"
@@ -212,6 +213,12 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response = HttpResponse::bytes("{\"data\":[", "application/json; charset=utf-8");
     if (fault.noContentType)
         response.contentType.clear();
+    if (fault.mdatToTheEnd)
+        response.body = FaultBody::withMediaToTheEnd(response.body);
+    if (!fault.contentEncoding.isEmpty()) {
+        response.body = FaultBody::encoded(response.body, fault.contentEncoding);
+        response.addHeader("Content-Encoding", fault.contentEncoding);
+    }
     response.delayMs = fault.delayMs;
     if (fault.neverAnswer)
         response.delivery = HttpResponse::Delivery::Never;

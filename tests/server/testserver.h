@@ -41,6 +41,8 @@ struct TestServerFault
     bool closeDelimitedCut = false; // no length, no chunking (Connection: close): half, close
     int stallAfterBytes = 0;    // announce Content-Length, send this many bytes, then silence
     bool endless = false;       // a chunked JSON body ({"data":[...) that never ends
+    QByteArray contentEncoding; // answered in this Content-Encoding (gzip, deflate: encoded; else the header only)
+    bool mdatToTheEnd = false;  // an MP4 body's last box, mdat, with size 0 (runs to the end)
     int remainingHits = -1;     // -1 = forever; n = only the next n requests
 };
 

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "downloadfailure.h"
+#include "faultbody.h"
 #include "flvtagwalk.h"
 #include "httptransportkit.h"
 #include "mp4boxwalk.h"
@@ -149,6 +150,11 @@ private slots:
         const QByteArray json = R"( {"ZelkaVSS":{"Header":{"ErrorNum":"404","ErrorString":"no record"}}})";
         const QByteArray xml = "\xEF\xBB\xBF\n<?xml version=\"1.0\"?><Error><Code>404</Code></Error>";
         const QByteArray html = "<!DOCTYPE HTML><html><body>Not Found</body></html>";
+        const QByteArray commented = "<!-- upstream -->\n<html><body>busy</body></html>";
+        const QByteArray head = "<head><title>502 Bad Gateway</title></head>";
+        const QByteArray text = "record not found";
+        // Text past the opening's 4 KB, a character broken off where it ends.
+        const QByteArray longText = QString(2000, QChar(0x9519)).toUtf8();
         const auto answer = [](int status, const QByteArray &body, const QByteArray &type) {
             TestServerFault f;
             f.status = status;
@@ -172,6 +178,10 @@ private slots:
             f.closeDelimitedCut = !chunked;
             return f;
         };
+        const auto encoded = [](TestServerFault f, const QByteArray &encoding) {
+            f.contentEncoding = encoding;
+            return f;
+        };
         TestServerFault closeMidBody = answer(200, record, "video/mp4");
         closeMidBody.closeMidBody = true;
         const QStringList cutShort = {DownloadFailure::incomplete()};
@@ -180,6 +190,10 @@ private slots:
             {"broken off", closeMidBody, 24, {}, brokenOff},
             {"chunks broken off", cut(record, "video/mp4", true), 100, {}, brokenOff},
             {"close-delimited, cut", cut(record, "video/mp4", false), 5, {}, cutShort},
+            {"size-0 mdat, close-delimited, cut", cut(FaultBody::withMediaToTheEnd(record), "video/mp4", false), 5, {},
+             cutShort},
+            {"gzip, close-delimited, cut", encoded(cut(record, "video/mp4", false), "gzip"), 5, {}, cutShort},
+            {"unknown encoding", encoded(answer(200, record, "video/mp4"), "br"), 3, {}, {DownloadFailure::notTheFile()}},
             {"FLV, chunks broken off", cut(flv, "video/x-flv", true), 100, {}, brokenOff},
             {"FLV, close-delimited, cut", cut(flv, "video/x-flv", false), 5, {}, cutShort},
             {"TS, chunks broken off", cut(ts, "video/mp2t", true), 100, {}, brokenOff},
@@ -190,6 +204,11 @@ private slots:
             {"untyped HTML", answer(200, html, {}), 3, html},
             {"untyped XML", answer(200, xml, {}), 3, xml},
             {"JSON typed video/mp4", answer(200, json, "video/mp4"), 3, json},
+            {"gzip JSON typed video/mp4", encoded(answer(200, json, "video/mp4"), "gzip"), 3, json},
+            {"text typed video/mp4", answer(200, text, "video/mp4"), 3, text},
+            {"long text typed octet-stream", answer(200, longText, "application/octet-stream"), 3, longText},
+            {"untyped HTML opening with a comment", answer(200, commented, {}), 3, commented},
+            {"untyped HTML opening with its head", answer(200, head, {}), 3, head},
             {"JSON typed octet-stream", answer(200, json, "application/octet-stream"), 3, json},
             {"JSON", answer(200, json, "application/json"), 3, json},
             {"untyped JSON", answer(200, json, {}), 3, json},
@@ -248,7 +267,7 @@ private slots:
 
     void stopAfterCompletionKeepsTheFile()
     {
-        fault(QStringLiteral("/d/done"), bodyFault(200, "complete"));
+        fault(QStringLiteral("/d/done"), bodyFault(200, patternBytes(64)));
         auto *request = makeRequest(QStringLiteral("d/done"), HttpRequest::Download);
         request->filePath = m_dir->filePath(QStringLiteral("done.mp4"));
         bool stopped = false;
@@ -400,13 +419,15 @@ private slots:
         QCOMPARE(slowFile.readAll(), patternBytes(480));
     }
 
-    // What servers send as records is taken whole: MP4 (also fragmented), FLV, MPEG-TS and
-    // -PS, raw H.264 and H.265, typed as video, as bytes or not at all.
+    // What servers send as records is taken whole: MP4 (also fragmented, or with its last
+    // box running to the end), FLV, MPEG-TS and -PS, raw H.264 and H.265, typed as video,
+    // as bytes or not at all, plain or gzip- or deflate-encoded (decoded into the file).
     void recordsOfEveryContainerAreTaken()
     {
         QList<QPair<QString, QByteArray>> records;
         for (const QString &name : {QStringLiteral("record.mp4"), QStringLiteral("record.flv")})
             records.append({name, fetched(QStringLiteral("media/") + name)});
+        records.append({QStringLiteral("open.mp4"), FaultBody::withMediaToTheEnd(records.first().second)});
         QProcess ffmpeg;
         ffmpeg.setWorkingDirectory(m_dir->path());
         ffmpeg.start(QStringLiteral("ffmpeg"),
@@ -425,10 +446,11 @@ private slots:
         QStringList refused;
         for (const auto &record : records) {
             QVERIFY(record.second.size() > 1000);
-            for (int way = 0; way < 3; ++way) {
+            for (int way = 0; way < 5; ++way) {
                 TestServerFault served = bodyFault(200, record.second);
                 served.contentType = way == 0 ? "video/mp4" : "application/octet-stream";
                 served.noContentType = way == 2;
+                served.contentEncoding = way == 3 ? "gzip" : way == 4 ? "deflate" : "";
                 fault(QStringLiteral("/r"), served);
                 HttpRequest *request = makeRequest(QStringLiteral("r"), HttpRequest::Download);
                 request->filePath = m_dir->filePath(QStringLiteral("taken-") + record.first);
@@ -441,7 +463,7 @@ private slots:
         QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QStringLiteral(", "))));
     }
 
-    // The FLV and MPEG-TS walks on real records cut where their framing tells, fed in pieces
+    // The FLV, MPEG-TS and MP4 walks on real records cut where their framing tells, fed in pieces
     // of every size up to 13 bytes (headers split across them): an FLV cut inside a tag
     // header, tag data or a PreviousTagSize is not whole, one cut exactly where a tag ends
     // is, the header alone is not; a TS is whole at a packet's end only and broken by a
@@ -503,6 +525,19 @@ private slots:
         for (const Cut &cut : tsCuts) {
             check(cut, walked<TsPacketWalk>(cut.body, 1), "in small pieces");
             check(cut, walked<TsPacketWalk>(cut.body, cut.body.size()), "at once");
+        }
+        // An MP4 whose mdat runs to the end is whole where its last chunk ends, not a byte before.
+        const QByteArray open = FaultBody::withMediaToTheEnd(mp4);
+        QVERIFY(open != mp4);
+        const QList<Cut> mp4Cuts = {
+            {"MP4 whole", mp4, true, true},
+            {"MP4 with a size-0 mdat, whole", open, true, true},
+            {"MP4 with a size-0 mdat, a byte short", open.chopped(1), true, false},
+            {"MP4 with a size-0 mdat, at 60 %", open.left(open.size() * 6 / 10), true, false},
+        };
+        for (const Cut &cut : mp4Cuts) {
+            check(cut, walked<Mp4BoxWalk>(cut.body, 1), "in small pieces");
+            check(cut, walked<Mp4BoxWalk>(cut.body, cut.body.size()), "at once");
         }
         QVERIFY(!walked<Mp4BoxWalk>(flv, 1).recognised() && !walked<Mp4BoxWalk>(ts, 1).recognised());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));

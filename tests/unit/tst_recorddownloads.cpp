@@ -47,7 +47,7 @@ private:
     {
         TestServerFault slow;
         slow.status = 200;
-        slow.body = QByteArray(8192, 'x');
+        slow.body = QByteArray(8192, '\0');
         slow.contentType = "video/mp4";
         slow.slowChunkDelayMs = 30;
         f.server.setFault(QStringLiteral("/api/v1/record/download/101/") + m_period, slow);
@@ -256,16 +256,19 @@ private slots:
 
     // A repeat that is not the whole record fails and leaves the complete copy, each fault
     // a few times: broken off short of its announced length, in chunks before the last one,
-    // or with neither (the MP4's boxes or the FLV's tags show it); a stall; no body, a 204;
-    // an error document under any type or none. Every kind says what went wrong. Device
-    // records come as MP4 or as FLV.
+    // or with neither (the MP4's boxes, its chunks where its mdat runs to the end, or the
+    // FLV's tags show it), also gzip-encoded; a stall; no body, a 204; an error document
+    // or text under any type or none, of any opening, also gzip-encoded. Every kind says
+    // what went wrong. Device records come as MP4 or as FLV.
     void repeatThatIsNotTheRecordFails_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("fault");
         for (const char *kind : {"record", "device", "device FLV", "alarm"}) {
             for (const char *fault : {"broken off", "chunks broken off", "close-delimited cut", "stall", "empty 200",
-                                      "204", "untyped HTML", "JSON as video", "200 JSON"})
+                                      "204", "untyped HTML", "JSON as video", "200 JSON", "text as video",
+                                      "HTML with a comment", "HTML with its head", "gzip JSON as video",
+                                      "gzip, close-delimited cut", "size-0 mdat, close-delimited cut"})
                 QTest::addRow("%s, %s", kind, fault) << QString::fromLatin1(kind) << QString::fromLatin1(fault);
         }
     }
@@ -301,7 +304,9 @@ private slots:
         const QByteArray html = "\r\n<html><body>404 Not Found</body></html>";
         TestServerFault answer; // status 0: the route's own answer, delivered as the fault says
         answer.chunkedCut = fault == QLatin1String("chunks broken off");
-        answer.closeDelimitedCut = fault == QLatin1String("close-delimited cut");
+        answer.closeDelimitedCut = fault.endsWith(QLatin1String("close-delimited cut"));
+        answer.contentEncoding = fault.startsWith(QLatin1String("gzip")) ? "gzip" : "";
+        answer.mdatToTheEnd = fault.startsWith(QLatin1String("size-0 mdat"));
         answer.closeMidBody = fault == QLatin1String("broken off");
         answer.stallAfterBytes = fault == QLatin1String("stall") ? 32 * 1024 : 0;
         QString text = DownloadFailure::connectionLost();
@@ -324,8 +329,14 @@ private slots:
             give(204, {}, "video/mp4", DownloadFailure::noFile());
         else if (fault == QLatin1String("untyped HTML"))
             give(200, html, {}, DownloadFailure::notTheFile());
-        else if (fault == QLatin1String("JSON as video"))
+        else if (fault == QLatin1String("JSON as video") || fault == QLatin1String("gzip JSON as video"))
             give(200, document, "video/mp4", DownloadFailure::notTheFile());
+        else if (fault == QLatin1String("text as video"))
+            give(200, "record not found", "video/mp4", DownloadFailure::notTheFile());
+        else if (fault == QLatin1String("HTML with a comment"))
+            give(200, "<!-- upstream -->\n<html><body>busy</body></html>", {}, DownloadFailure::notTheFile());
+        else if (fault == QLatin1String("HTML with its head"))
+            give(200, "<head><title>502 Bad Gateway</title></head>", {}, DownloadFailure::notTheFile());
         else if (fault == QLatin1String("200 JSON"))
             give(200, document, "application/json", DownloadFailure::notTheFile());
         f.server.setFault(path, answer);

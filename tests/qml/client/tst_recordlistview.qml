@@ -296,7 +296,7 @@ ShellTestCase {
     function test_downloadGrowsAndEnds() {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[0];
-        const body = "0123456789abcdef".repeat(160);
+        const body = "\u0001123456789abcdef".repeat(160);
         testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
                                                     slowChunkDelayMs: 20, slowWithLength: true });
         const first = row(view, 0);
@@ -333,7 +333,7 @@ ShellTestCase {
     function test_downloadWithoutLength() {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[1];
-        const body = "0123456789abcdef".repeat(12);
+        const body = "\u0001123456789abcdef".repeat(12);
         testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
                                                     slowChunkDelayMs: 40 });
         const second = row(view, 1);
@@ -353,7 +353,7 @@ ShellTestCase {
     // unnamed file until the end, so a download shows only by its request and, when it
     // ends well, by its file.
     function sendSlowly(record) {
-        testServer.setFault(downloadPath(record), { status: 200, body: "0123456789abcdef".repeat(128),
+        testServer.setFault(downloadPath(record), { status: 200, body: "\u0001123456789abcdef".repeat(128),
                                                     contentType: "video/mp4", slowChunkDelayMs: 20 });
     }
 
