@@ -3,6 +3,8 @@
 #include "apiroutes.h"
 #include "authroutes.h"
 #include "controlroutes.h"
+#include "hostilemode.h"
+#include "hostiletalk.h"
 #include "httpconnection.h"
 #include "liveflvstream.h"
 #include "mediafixtures.h"
@@ -70,6 +72,7 @@ public:
     void onRequest(HttpConnection *connection, const TestServerRequest &request);
     void onLiveStream(HttpConnection *connection);
     HttpResponse route(const TestServerRequest &request);
+    HttpResponse ordinaryRoute(const TestServerRequest &request);
     bool takeFault(const QString &path, TestServerFault *fault);
     static HttpResponse faultResponse(const TestServerFault &fault, HttpResponse normal);
     bool adoptData(const QByteArray &json);
@@ -85,6 +88,8 @@ public:
     AuthRoutes auth;
     ControlRoutes control;
     TalkRecorder talk;
+    HostileMode hostile{fixtures};
+    HostileTalk hostileTalk;
     RtspServer rtsp;
 
     QString startData;
@@ -119,7 +124,10 @@ void TestServerPrivate::acceptConnections()
         QObject::connect(connection, &HttpConnection::webSocketRequested, q,
                          [this](QTcpSocket *s, const TestServerRequest &request) {
                              log.append(request);
-                             talk.takeOver(s);
+                             if (hostile.hostility().on)
+                                 hostileTalk.flood(s);
+                             else
+                                 talk.takeOver(s);
                          });
         QObject::connect(connection, &HttpConnection::liveStreamRequested, q,
                          [this](HttpConnection *c, const QByteArray &) { onLiveStream(c); });
@@ -168,6 +176,14 @@ void TestServerPrivate::onLiveStream(HttpConnection *connection)
 }
 
 HttpResponse TestServerPrivate::route(const TestServerRequest &request)
+{
+    const TestServerRequest own = HostileMode::unwrapped(request);
+    if (hostile.answers(own.path))
+        return hostile.answer(own.path);
+    return hostile.rewritten(ordinaryRoute(own));
+}
+
+HttpResponse TestServerPrivate::ordinaryRoute(const TestServerRequest &request)
 {
     if (auth.handles(request.path))
         return auth.handle(request);
@@ -309,6 +325,7 @@ void TestServer::stop()
         delete connection;
     }
     d->talk.closeAll();
+    d->hostileTalk.closeAll();
     d->rtsp.stop();
 }
 
@@ -391,6 +408,16 @@ void TestServer::reset()
     clearFaults();
     d->talk.clear();
     loadData(d->startData.isEmpty() ? kBuiltInData : d->startData);
+}
+
+bool TestServer::setHostility(const TestServerHostility &hostility)
+{
+    return d->hostile.set(hostility, &d->error);
+}
+
+TestServerHostility TestServer::hostility() const
+{
+    return d->hostile.hostility();
 }
 
 QList<QByteArray> TestServer::talkChunks(const QString &deviceId, const QString &channelId) const
