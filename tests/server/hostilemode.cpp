@@ -168,7 +168,7 @@ HttpResponse HostileMode::answer(const QString &path)
     return response;
 }
 
-HttpResponse HostileMode::rewritten(HttpResponse response) const
+HttpResponse HostileMode::rewritten(HttpResponse response)
 {
     if (!m_hostility.on || response.delivery != HttpResponse::Delivery::Whole || !response.contentType.contains("json"))
         return response;
@@ -180,7 +180,7 @@ HttpResponse HostileMode::rewritten(HttpResponse response) const
     return response;
 }
 
-QJsonValue HostileMode::hostileValue(const QString &key, const QJsonValue &value) const
+QJsonValue HostileMode::hostileValue(const QString &key, const QJsonValue &value)
 {
     if (value.isObject()) {
         QJsonObject object = value.toObject();
@@ -197,13 +197,14 @@ QJsonValue HostileMode::hostileValue(const QString &key, const QJsonValue &value
     return value.isString() ? QJsonValue(hostileString(key, value.toString())) : value;
 }
 
-QString HostileMode::hostileString(const QString &key, const QString &text) const
+QString HostileMode::hostileString(const QString &key, const QString &text)
 {
+    static const QRegularExpression fullAddress(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     if (key == QLatin1String("KeepaliveURL"))
         return QStringLiteral("http://%1/api/v1/devices/channelstream").arg(otherHost());
     if (text.startsWith(QLatin1Char('/')))
-        return QLatin1Char('@') + otherHost() + text;
-    if (machineKeys().contains(key) || isMachineText(text))
+        return m_pathsSent[key]++ % 2 == 0 ? QLatin1Char('@') + otherHost() + text : text;
+    if (machineKeys().contains(key) || isMachineText(text) || fullAddress.match(text).hasMatch())
         return text;
     return text + QStringLiteral("<img src=\"file://%1\"><img src=\"http://%2/x\">").arg(m_hostility.canaryPath, otherHost());
 }

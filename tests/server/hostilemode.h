@@ -3,16 +3,20 @@
 #include "httpresponse.h"
 #include "testserver.h"
 
+#include <QHash>
 #include <QJsonValue>
 
 class MediaFixtures;
 
 // The server as an attacker would run it, for the client's hostile walk: every text of a JSON
-// answer carries an <img> of a local canary file and one of the other host (127.0.0.2), every
-// path names "@127.0.0.2:<port>", the keepalive address is on 127.0.0.2, pictures (adverts,
+// answer carries an <img> of a local canary file and one of the other host (127.0.0.2), the
+// paths name "@127.0.0.2:<port>", the keepalive address is on 127.0.0.2, pictures (adverts,
 // captcha, alarm pictures, map tiles, record snapshots) never end, snapshots are 8192x8192.
-// Paths are still served where the client resolves them as it should (see unwrapped()).
-// Values the client sends back as they came (tokens, times, numbers, ids, protocols) stay.
+// Of each path field, every other one the server sends (the first, the third...) names the
+// other host and the rest this server, so that a client which refuses the first still meets the
+// pictures behind the others. A client that resolves "@127.0.0.2:<port>/x" on this server, as
+// a URL should be, is served too (see unwrapped()). Values the client sends back or plays as
+// they came (tokens, times, numbers, ids, protocols, full addresses) stay as they are.
 class HostileMode
 {
 public:
@@ -34,13 +38,14 @@ public:
     bool answers(const QString &path) const;
     HttpResponse answer(const QString &path);
     // The ordinary answer with its texts and paths turned hostile (JSON bodies only).
-    HttpResponse rewritten(HttpResponse response) const;
+    HttpResponse rewritten(HttpResponse response);
 
 private:
-    QJsonValue hostileValue(const QString &key, const QJsonValue &value) const;
-    QString hostileString(const QString &key, const QString &text) const;
+    QJsonValue hostileValue(const QString &key, const QJsonValue &value);
+    QString hostileString(const QString &key, const QString &text);
     QString otherHost() const;
 
     MediaFixtures &m_fixtures;
     TestServerHostility m_hostility;
+    QHash<QString, int> m_pathsSent; // path fields sent, by name
 };
