@@ -88,28 +88,54 @@ start_traced_client() {
   E2E_PATIENCE=$((E2E_PATIENCE * 2)) e2e_wait_window '.'
 }
 
+# The hostile title and copyright are long and move the login form, so the walk logs in with
+# the remembered name and password and finds the login button by its colour down its column.
+log_in_remembered() {
+  e2e_wait_window "$WINDOW_TITLE"
+  local x button
+  x=$(login_point $LOGIN_BUTTON | cut -d' ' -f1)
+  button_found() {
+    e2e_screenshot login >/dev/null
+    button=$(convert "$E2E_OUTPUT/login.png" -crop "1x${E2E_H}+$((E2E_X + ${x%.*}))+${E2E_Y}" +repage -depth 8 txt:- |
+      sed -n 's/^0,\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p' |
+      awk '$2 < 40 && $3 > 130 && $3 < 175 && $4 > 190 { if (first == "") first = $1; last = $1 }
+           END { if (first != "" && last - first > 20) print int((first + last) / 2) }')
+    [ -n "$button" ]
+  }
+  e2e_until "the login button" button_found
+  e2e_click "$x" "$button"
+  e2e_wait_window --new "$WINDOW_TITLE"
+  e2e_wait_only_window
+}
+
 peak_kb() {
   awk '/^VmHWM:/ { print $2 }' "/proc/$E2E_CLIENT_PID/status"
+}
+
+# Where a failure began: the peak memory and the canary's opens so far, after a page.
+page_note() {
+  e2e_note "$1 walk, $2: peak memory $(($(peak_kb) / 1024)) MB, canary opened $(grep -cF "$CANARY" "$E2E_DIR/opened-$1.log") time(s), 127.0.0.2 asked $(wc -l <"$E2E_DIR/other-host.log") time(s)"
 }
 
 # One walk through every page; PEAK_KB is the client's peak memory at its end.
 walk() {
   local name=$1; shift
   e2e_start_server --data "$DATA" "$@"
-  e2e_write_config "$(printf 'Username=admin\n[VideoConfig]\nPlayerProtocol=%s\n' "${MODE^^}")"
+  e2e_write_config "$(printf 'Username=admin\nRemeber=true\nPassword=%s\n[VideoConfig]\nPlayerProtocol=%s\n' \
+    "$(printf admin123 | base64)" "${MODE^^}")"
   start_traced_client "$name"
-  e2e_log_in
+  log_in_remembered
   soft_wait '/api/v1/channels\?'
   sleep 3
-  e2e_note "$name walk, home: peak memory $(($(peak_kb) / 1024)) MB"
+  page_note "$name" "home"
 
   e2e_open_page $MENU_VIDEO_SQUARE
-  sleep 1.5
+  sleep 1
   # The added device, the fifth row of the side panel, fills the first page with snapshots.
   e2e_click 1470 "$(panel_row_y 4)"
   soft_wait '/snap/90(0[1-9]|[12][0-9]|30)\.h26[45]' 15
-  sleep 3
-  e2e_note "$name walk, video square: peak memory $(($(peak_kb) / 1024)) MB"
+  sleep 2
+  page_note "$name" "video square"
 
   e2e_open_page $MENU_REALTIME
   sleep 1
@@ -123,19 +149,20 @@ walk() {
   e2e_click 392 308
   soft_wait '/api/v1/ws_talk/'
   sleep 3
-  e2e_note "$name walk, real-time view: peak memory $(($(peak_kb) / 1024)) MB"
+  page_note "$name" "real-time view"
 
   e2e_open_page $MENU_MAP
   soft_wait '/tiles/'
-  sleep 3
-  e2e_note "$name walk, map: peak memory $(($(peak_kb) / 1024)) MB"
+  sleep 2
+  page_note "$name" "map"
   e2e_open_page $MENU_RECORD
-  sleep 3
+  sleep 2
   e2e_open_page $MENU_ALARM
   soft_wait '/api/v1/alarmlist\?'
-  sleep 4
+  sleep 3
+  page_note "$name" "records and alarms"
   e2e_open_page $MENU_HOME
-  sleep 2
+  sleep 1
 
   kill -0 "$E2E_CLIENT_PID" 2>/dev/null || e2e_fail "the client ended during the $name walk"
   PEAK_KB=$(peak_kb)
