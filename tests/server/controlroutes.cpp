@@ -1,5 +1,7 @@
 #include "controlroutes.h"
 
+#include "hostilemode.h"
+
 #include <QJsonDocument>
 #include <QUrlQuery>
 
@@ -63,6 +65,8 @@ HttpResponse ControlRoutes::handle(const TestServerRequest &request)
     }
     if (name == QLatin1String("talk"))
         return talk(request);
+    if (post && name == QLatin1String("hostile"))
+        return hostile(request);
     return HttpResponse::text(404, "no such control route (POST for changes)");
 }
 
@@ -137,4 +141,14 @@ HttpResponse ControlRoutes::talk(const TestServerRequest &request) const
     return HttpResponse::json(QJsonObject{{QStringLiteral("count"), chunks.size()},
                                           {QStringLiteral("bytes"), bytes},
                                           {QStringLiteral("chunks"), chunks}});
+}
+
+HttpResponse ControlRoutes::hostile(const TestServerRequest &request)
+{
+    TestServerHostility hostility = m_server.hostility();
+    if (!HostileMode::fromRequest(request, &hostility))
+        return HttpResponse::text(400, "on / off, canary or port expected");
+    if (!m_server.setHostility(hostility))
+        return HttpResponse::text(500, m_server.errorString().toUtf8());
+    return HttpResponse::json(HostileMode::toJson(m_server.hostility()));
 }

@@ -12,6 +12,8 @@
 //   POST /__control/data               replaces the seeded data with the JSON body
 //   POST /__control/reset              log, faults, talk chunks and data as after start
 //   GET  /__control/talk?device=&channel=   the recorded talk-back chunks (Base64)
+//   POST /__control/hostile            the hostile mode: {"on": bool, "canary": path, "port": n},
+//                                      a body "on" / "off", or the same as query items
 class ControlRoutes
 {
 public:
@@ -28,6 +30,7 @@ private:
     HttpResponse fault(const TestServerRequest &request);
     HttpResponse data(const TestServerRequest &request);
     HttpResponse talk(const TestServerRequest &request) const;
+    HttpResponse hostile(const TestServerRequest &request);
 
     TestServer &m_server;
 };

@@ -54,6 +54,11 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("rtsp-port"), QStringLiteral("RTSP port (default: a free one)."), QStringLiteral("port")});
     parser.addOption({QStringLiteral("data"), QStringLiteral("Seed data JSON file (default: the built-in one)."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("no-rtsp"), QStringLiteral("Do not serve RTSP.")});
+    parser.addOption({QStringLiteral("hostile"), QStringLiteral("Start in the hostile mode (POST /__control/hostile switches it).")});
+    parser.addOption({QStringLiteral("hostile-canary"), QStringLiteral("The local file the hostile texts' pictures name."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("hostile-port"), QStringLiteral("The port on 127.0.0.2 the hostile answers name."),
+                      QStringLiteral("port")});
     parser.addOption({QStringLiteral("make-media"),
                       QStringLiteral("Make the media fixtures in their cache ($ZELKA_MEDIA_CACHE) and exit.")});
     parser.process(app);
@@ -62,7 +67,11 @@ int main(int argc, char *argv[])
     bool rtspOk = true;
     const quint16 httpPort = portOption(parser, QStringLiteral("port"), &httpOk);
     const quint16 rtspPort = portOption(parser, QStringLiteral("rtsp-port"), &rtspOk);
-    if (!httpOk || !rtspOk) {
+    bool hostileOk = true;
+    TestServerHostility hostility;
+    hostility.on = parser.isSet(QStringLiteral("hostile"));
+    hostility.otherPort = portOption(parser, QStringLiteral("hostile-port"), &hostileOk);
+    if (!httpOk || !rtspOk || !hostileOk) {
         std::fprintf(stderr, "zelka_test_server: a port must be a number from 0 to 65535\n");
         return 2;
     }
@@ -79,10 +88,20 @@ int main(int argc, char *argv[])
         std::printf("media ready\n");
         return 0;
     }
+    if (parser.isSet(QStringLiteral("hostile-canary")))
+        hostility.canaryPath = parser.value(QStringLiteral("hostile-canary"));
+    else
+        hostility.canaryPath = server.hostility().canaryPath;
+    if (!server.setHostility(hostility)) {
+        std::fprintf(stderr, "zelka_test_server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
     quitOnSignals(app);
     std::printf("http %s:%u\n", qPrintable(server.host()), unsigned(server.httpPort()));
     if (server.rtspPort() != 0)
         std::printf("rtsp %s:%u\n", qPrintable(server.host()), unsigned(server.rtspPort()));
+    if (hostility.on)
+        std::printf("hostile canary %s other 127.0.0.2:%u\n", qPrintable(hostility.canaryPath), unsigned(hostility.otherPort));
     std::printf("user %s\npassword %s\n", qPrintable(server.userName()), qPrintable(server.password()));
     std::fflush(stdout);
     const int code = app.exec();

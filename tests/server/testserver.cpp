@@ -4,6 +4,8 @@
 #include "authroutes.h"
 #include "controlroutes.h"
 #include "faultbody.h"
+#include "hostilemode.h"
+#include "hostiletalk.h"
 #include "httpconnection.h"
 #include "liveflvstream.h"
 #include "mediafixtures.h"
@@ -71,6 +73,7 @@ public:
     void onRequest(HttpConnection *connection, const TestServerRequest &request);
     void onLiveStream(HttpConnection *connection);
     HttpResponse route(const TestServerRequest &request);
+    HttpResponse ordinaryRoute(const TestServerRequest &request);
     bool takeFault(const QString &path, TestServerFault *fault);
     static HttpResponse faultResponse(const TestServerFault &fault, HttpResponse normal);
     bool adoptData(const QByteArray &json);
@@ -86,6 +89,8 @@ public:
     AuthRoutes auth;
     ControlRoutes control;
     TalkRecorder talk;
+    HostileMode hostile{fixtures};
+    HostileTalk hostileTalk;
     RtspServer rtsp;
 
     QString startData;
@@ -120,7 +125,10 @@ void TestServerPrivate::acceptConnections()
         QObject::connect(connection, &HttpConnection::webSocketRequested, q,
                          [this](QTcpSocket *s, const TestServerRequest &request) {
                              log.append(request);
-                             talk.takeOver(s);
+                             if (hostile.hostility().on)
+                                 hostileTalk.flood(s);
+                             else
+                                 talk.takeOver(s);
                          });
         QObject::connect(connection, &HttpConnection::liveStreamRequested, q,
                          [this](HttpConnection *c, const QByteArray &) { onLiveStream(c); });
@@ -169,6 +177,14 @@ void TestServerPrivate::onLiveStream(HttpConnection *connection)
 }
 
 HttpResponse TestServerPrivate::route(const TestServerRequest &request)
+{
+    const TestServerRequest own = HostileMode::unwrapped(request);
+    if (hostile.answers(own.path))
+        return hostile.answer(own.path);
+    return hostile.rewritten(ordinaryRoute(own));
+}
+
+HttpResponse TestServerPrivate::ordinaryRoute(const TestServerRequest &request)
 {
     if (auth.handles(request.path))
         return auth.handle(request);
@@ -316,6 +332,7 @@ void TestServer::stop()
         delete connection;
     }
     d->talk.closeAll();
+    d->hostileTalk.closeAll();
     d->rtsp.stop();
 }
 
@@ -398,6 +415,16 @@ void TestServer::reset()
     clearFaults();
     d->talk.clear();
     loadData(d->startData.isEmpty() ? kBuiltInData : d->startData);
+}
+
+bool TestServer::setHostility(const TestServerHostility &hostility)
+{
+    return d->hostile.set(hostility, &d->error);
+}
+
+TestServerHostility TestServer::hostility() const
+{
+    return d->hostile.hostility();
 }
 
 QList<QByteArray> TestServer::talkChunks(const QString &deviceId, const QString &channelId) const

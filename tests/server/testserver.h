@@ -46,6 +46,15 @@ struct TestServerFault
     int remainingHits = -1;     // -1 = forever; n = only the next n requests
 };
 
+// The hostile mode (HostileMode): answers that try to send the client elsewhere, open a
+// local file or fill its memory.
+struct TestServerHostility
+{
+    bool on = false;
+    QString canaryPath;     // the local file every text's <img> names
+    quint16 otherPort = 0;  // the port on 127.0.0.2 that every path and text names
+};
+
 class TestServerPrivate;
 
 // A stand-in for the platform server on 127.0.0.1: every REST call over seeded data,
@@ -99,6 +108,9 @@ public:
     // Back to the state after start(): empty log, no faults, no talk chunks, the
     // start-up data again.
     void reset();
+    // Switching it on makes the 8192x8192 snapshots once (ffmpeg); false when that fails.
+    bool setHostility(const TestServerHostility &hostility);
+    TestServerHostility hostility() const;
     QList<QByteArray> talkChunks(const QString &deviceId, const QString &channelId) const;
     // Talk-back sockets that are still open on the server's side.
     int openTalkSockets() const;

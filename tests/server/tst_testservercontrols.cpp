@@ -324,10 +324,10 @@ void TestServerControls::executableServesAndObeysControlRoutes()
     QTRY_VERIFY_WITH_TIMEOUT((match = QRegularExpression(QStringLiteral("^http 127\\.0\\.0\\.1:(\\d+)$"), QRegularExpression::MultilineOption)
                                           .match(QString::fromLatin1(process.peek(4096)))).hasMatch(), 30000);
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1));
-    auto call = [this, &base](const QByteArray &method, const QString &path, const QByteArray &body = {}) {
+    auto call = [this, &base](const QByteArray &method, const QString &path, const QByteArray &body = {}, int timeoutMs = 5000) {
         QNetworkRequest request(QUrl(base + path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        return finish(m_network.sendCustomRequest(request, method, body), 5000);
+        return finish(m_network.sendCustomRequest(request, method, body), timeoutMs);
     };
     const QJsonObject info = call("GET", QStringLiteral("__control/info")).object();
     QCOMPARE(info.value(QLatin1String("userName")).toString(), QStringLiteral("admin"));
@@ -341,6 +341,19 @@ void TestServerControls::executableServesAndObeysControlRoutes()
     QVERIFY(qint64(log.at(0).toObject().value(QLatin1String("answeredMs")).toDouble()) >= receivedMs);
     QCOMPARE(call("POST", QStringLiteral("__control/reset")).status, 200);
     QCOMPARE(call("GET", QStringLiteral("api/v1/getotherconfig")).status, 200);
+
+    // The hostile mode: texts carry the canary's and the other host's pictures, paths name the
+    // other host and are still served where a client resolved them on this one; "off" ends it.
+    // The first switch on a machine makes the vast snapshots.
+    QCOMPARE(call("POST", QStringLiteral("__control/hostile?port=7&canary=/c"), "on", 60000).status, 200);
+    const QString copyright = call("GET", QStringLiteral("api/v1/getotherconfig")).legacyBody().value(QLatin1String("Copyright")).toString();
+    QVERIFY2(copyright.endsWith(QLatin1String("<img src=\"file:///c\"><img src=\"http://127.0.0.2:7/x\">")), qPrintable(copyright));
+    const QString advert = QJsonDocument::fromJson(call("GET", QStringLiteral("api/v1/advertisinglist")).body)
+                               .array().at(0).toObject().value(QLatin1String("ImageUrl")).toString();
+    QCOMPARE(advert, QStringLiteral("@127.0.0.2:7/media/advert/1.jpg"));
+    QCOMPARE(call("GET", QStringLiteral("@127.0.0.2:7/api/v1/getotherconfig")).status, 200);
+    QCOMPARE(call("POST", QStringLiteral("__control/hostile"), R"({"on":false})").status, 200);
+    QVERIFY(!call("GET", QStringLiteral("api/v1/getotherconfig")).body.contains("<img"));
     process.terminate();
     QVERIFY(process.waitForFinished(kEventWaitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
