@@ -48,12 +48,11 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 times=$build_dir/ci-figures-times
 export CCACHE_DISABLE=1
-pinned() { taskset -c "$cpus" "$@"; }
 
 # Configure and build, timed together: /usr/bin/time adds up the processor time of every
 # process the build waited for (compilers, moc, qmlcachegen, linkers).
 /usr/bin/time -f '%e %U %S' -o "$times.build" \
-  pinned bash -c 'cmake -S "$1" -B "$2" -G Ninja >"$2/ci-configure.log" 2>&1 &&
+  taskset -c "$cpus" bash -c 'cmake -S "$1" -B "$2" -G Ninja >"$2/ci-configure.log" 2>&1 &&
                   cmake --build "$2" --parallel "$3" >"$2/ci-build.log" 2>&1' _ "$source_dir" "$build_dir" "$cores" ||
   { echo "the build failed: $build_dir/ci-build.log" >&2; tail -n 20 "$build_dir/ci-build.log" >&2; exit 1; }
 
