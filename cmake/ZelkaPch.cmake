@@ -3,10 +3,9 @@
 # executables (-fPIE). GCC refuses a precompiled header made with the other setting, so
 # each target reuses the set of its own kind (target_precompile_headers REUSE_FROM);
 # other differences between our targets (-O1 for the tests' own code, warnings, our own
-# definitions) do not matter to it. Every Qt module the set names is linked by the two
-# carriers, so their include paths and definitions are the union of our targets'; a Qt
-# header that reads a definition of its user's (QtTest reads QT_GUI_LIB and kin, and the
-# test's own folder) is left out, and -Winvalid-pch names any source that cannot use its set.
+# definitions) do not matter to it. A Qt header that reads a definition of its user's
+# (QtTest reads QT_GUI_LIB and kin, and the test's own folder) is left out, and
+# -Winvalid-pch names any source that cannot use its set.
 # ZELKA_PCH=OFF builds without them.
 option(ZELKA_PCH "Precompile Qt's headers once for the libraries and once for the programs" ON)
 
@@ -30,7 +29,10 @@ set(ZELKA_PCH_HEADERS
     <QtNetwork/QNetworkReply> <QtNetwork/QNetworkAccessManager> <QtNetwork/QTcpSocket>
     <QtNetwork/QTcpServer>
 )
-set(ZELKA_PCH_MODULES Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::Network)
+# The modules whose headers the set holds. The carriers take only their include paths: GCC
+# refuses a precompiled header to a source that lacks a definition it was made with, and
+# a user of QtCore alone has QtCore's definitions only.
+set(ZELKA_PCH_MODULES Gui Qml QmlIntegration QmlModels Quick OpenGL Network)
 
 if(ZELKA_PCH)
     set(zelka_pch_source ${CMAKE_BINARY_DIR}/zelka_pch/main.cpp)
@@ -38,7 +40,13 @@ if(ZELKA_PCH)
     add_library(zelka_pch_lib STATIC ${zelka_pch_source})
     add_executable(zelka_pch_exe ${zelka_pch_source})
     foreach(carrier zelka_pch_lib zelka_pch_exe)
-        target_link_libraries(${carrier} PRIVATE ${ZELKA_PCH_MODULES})
+        target_link_libraries(${carrier} PRIVATE Qt6::Core)
+        foreach(module ${ZELKA_PCH_MODULES})
+            if(TARGET Qt6::${module})
+                target_include_directories(${carrier} SYSTEM PRIVATE
+                    $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+            endif()
+        endforeach()
         # -Wpedantic takes away GNU extensions' feature macros, which Qt's headers read.
         target_compile_options(${carrier} PRIVATE ${ZELKA_WARNINGS})
         target_precompile_headers(${carrier} PRIVATE ${ZELKA_PCH_HEADERS})
