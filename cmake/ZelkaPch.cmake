@@ -1,0 +1,78 @@
+# Qt's headers parsed once per build instead of once per source file: two precompiled
+# header sets of the same headers, one for static libraries (compiled -fPIC) and one for
+# executables (-fPIE). GCC refuses a precompiled header made with the other setting, so
+# each target reuses the set of its own kind (target_precompile_headers REUSE_FROM);
+# other differences between our targets (-O1 for the tests' own code, warnings, our own
+# definitions) do not matter to it. A Qt header that reads a definition of its user's
+# (QtTest reads QT_GUI_LIB and kin, and the test's own folder) is left out, and
+# -Winvalid-pch names any source that cannot use its set.
+# ZELKA_PCH=OFF builds without them.
+option(ZELKA_PCH "Precompile Qt's headers once for the libraries and once for the programs" ON)
+
+set(ZELKA_PCH_HEADERS
+    # Core
+    <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
+    <QtCore/QHash> <QtCore/QMap> <QtCore/QSet> <QtCore/QVariant> <QtCore/QPointer>
+    <QtCore/QScopedPointer> <QtCore/QSharedPointer> <QtCore/QTimer> <QtCore/QElapsedTimer>
+    <QtCore/QDateTime> <QtCore/QTimeZone> <QtCore/QUrl> <QtCore/QUrlQuery> <QtCore/QDir>
+    <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QTemporaryDir> <QtCore/QDebug>
+    <QtCore/QLoggingCategory> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+    <QtCore/QRegularExpression> <QtCore/QProcess> <QtCore/QThread> <QtCore/QMutex>
+    <QtCore/QCoreApplication> <QtCore/QMetaObject> <QtCore/QMetaEnum>
+    # Gui and Quick
+    <QtGui/QGuiApplication> <QtGui/QImage> <QtGui/QColor> <QtGui/QScreen> <QtGui/QWindow>
+    <QtGui/QMouseEvent>
+    <QtQml/QQmlEngine> <QtQml/QQmlComponent> <QtQml/QQmlContext> <QtQml/QJSValue> <QtQml/QJSEngine>
+    <QtQml/qqmlprivate.h> <QtQml/QQmlListProperty>
+    <QtQuick/QQuickItem> <QtQuick/QQuickWindow> <QtQuick/QSGNode>
+    # Network
+    <QtNetwork/QNetworkReply> <QtNetwork/QNetworkAccessManager> <QtNetwork/QTcpSocket>
+    <QtNetwork/QTcpServer>
+)
+# The modules whose headers the set holds. The carriers take only their include paths: GCC
+# refuses a precompiled header to a source that lacks a definition it was made with, and
+# a user of QtCore alone has QtCore's definitions only.
+set(ZELKA_PCH_MODULES Gui Qml QmlIntegration QmlModels Quick OpenGL Network)
+
+if(ZELKA_PCH)
+    set(zelka_pch_source ${CMAKE_BINARY_DIR}/zelka_pch/main.cpp)
+    file(CONFIGURE OUTPUT ${zelka_pch_source} CONTENT "int main() { return 0; }\n")
+    add_library(zelka_pch_lib STATIC ${zelka_pch_source})
+    add_executable(zelka_pch_exe ${zelka_pch_source})
+    foreach(carrier zelka_pch_lib zelka_pch_exe)
+        target_link_libraries(${carrier} PRIVATE Qt6::Core)
+        foreach(module ${ZELKA_PCH_MODULES})
+            if(TARGET Qt6::${module})
+                target_include_directories(${carrier} SYSTEM PRIVATE
+                    $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+            endif()
+        endforeach()
+        # -Wpedantic takes away GNU extensions' feature macros, which Qt's headers read.
+        target_compile_options(${carrier} PRIVATE ${ZELKA_WARNINGS})
+        target_precompile_headers(${carrier} PRIVATE ${ZELKA_PCH_HEADERS})
+        set_target_properties(${carrier} PROPERTIES AUTOMOC OFF
+                                  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/zelka_pch
+                                  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/zelka_pch)
+    endforeach()
+endif()
+
+# Gives a target of ours that uses Qt the precompiled set of its kind. Our player library
+# (shared, hidden symbols, no Qt) and programs without Qt keep plain compiles.
+function(zelka_use_pch target)
+    if(NOT ZELKA_PCH)
+        return()
+    endif()
+    get_target_property(type ${target} TYPE)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(NOT links MATCHES "(^|;)(Qt6::|zelka_)")
+        return()
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${target} REUSE_FROM zelka_pch_exe)
+    elseif(type STREQUAL "STATIC_LIBRARY")
+        target_precompile_headers(${target} REUSE_FROM zelka_pch_lib)
+    else()
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
+endfunction()
