@@ -123,8 +123,13 @@ export QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}zelka.window.deb
 # it manages the desk. Started after the monitors are made: it reads them at its start.
 e2e_start_wm() {
   E2E_WM=$1
+  [ "$E2E_WM" != none ] || return 0
+  # The last scenario's, on the same desk: it has read the same monitors.
+  if e2e_shared wm "$E2E_WM"; then
+    e2e_note "window manager $E2E_WM, shared"
+    return 0
+  fi
   case $E2E_WM in
-  none) return 0 ;;
   openbox)
     command -v openbox >/dev/null || e2e_fail "openbox is missing (scripts/install-deps.sh installs it)"
     sed -e 's|<strength>[0-9]*</strength>|<strength>0</strength>|' \
@@ -148,6 +153,7 @@ e2e_start_wm() {
   }
   e2e_until "$E2E_WM to manage the desk" wm_ready
   e2e_note "window manager $E2E_WM"
+  ! e2e_share wm "$E2E_WM_PID" "$E2E_WM" "$E2E_DIR/wm.log" || E2E_WM_PID=""
 }
 
 # Waits until the current window has faded in and the window manager has made it the active
