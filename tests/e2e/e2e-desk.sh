@@ -124,8 +124,9 @@ export QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}zelka.window.deb
 e2e_start_wm() {
   E2E_WM=$1
   [ "$E2E_WM" != none ] || return 0
-  # The last scenario's, on the same desk: it has read the same monitors.
-  if e2e_shared wm "$E2E_WM"; then
+  # A scenario's before this one, started on the same monitors (it reads them at its start).
+  local key="$E2E_WM ${MONITORS[*]}"
+  if e2e_shared wm "$key"; then
     e2e_note "window manager $E2E_WM, shared"
     return 0
   fi
@@ -153,7 +154,7 @@ e2e_start_wm() {
   }
   e2e_until "$E2E_WM to manage the desk" wm_ready
   e2e_note "window manager $E2E_WM"
-  ! e2e_share wm "$E2E_WM_PID" "$E2E_WM" "$E2E_DIR/wm.log" || E2E_WM_PID=""
+  ! e2e_share wm "$E2E_WM_PID" "$key" "$E2E_DIR/wm.log" || E2E_WM_PID=""
 }
 
 # Waits until the current window has faded in and the window manager has made it the active

@@ -178,13 +178,21 @@ e2e_expect_no_key_repeat() {
 
 # Under e2e-share.sh ($E2E_SHARED, a folder of the run): whether a scenario before this one
 # left a running process of KIND (server, wm) started with the same KEY; it is then
-# $E2E_SHARED_PID, with the port or log the starter noted as $E2E_SHARED_NOTE.
+# $E2E_SHARED_PID, with the port or log the starter noted as $E2E_SHARED_NOTE. One started
+# otherwise is ended: a desk has one window manager.
 e2e_shared() {
   local kind=$1 key=$2 pid shared_key
   [ -n "${E2E_SHARED:-}" ] && [ -f "$E2E_SHARED/$kind" ] || return 1
   { read -r pid; IFS= read -r shared_key; IFS= read -r E2E_SHARED_NOTE; } <"$E2E_SHARED/$kind"
-  [ "$shared_key" = "$key" ] && kill -0 "$pid" 2>/dev/null || return 1
-  E2E_SHARED_PID=$pid
+  if [ "$shared_key" = "$key" ] && kill -0 "$pid" 2>/dev/null; then
+    E2E_SHARED_PID=$pid
+    return 0
+  fi
+  rm -f "$E2E_SHARED/$kind"
+  kill "$pid" 2>/dev/null || return 1
+  shared_ended() { ! kill -0 "$pid" 2>/dev/null; }
+  e2e_until "the shared $kind of another start to end" shared_ended
+  return 1
 }
 
 # Leaves the process PID of KIND, started with KEY, to the scenarios after this one (under

@@ -40,6 +40,10 @@ for scenario in "$@"; do
   for word in "${words[@]:1}"; do
     [[ $word == */* ]] || folder+="-$word"
   done
+  # The pointer where a new X server puts it, the screen's middle: a window manager places
+  # new windows by it.
+  read -r desk_w desk_h < <(xdotool getdisplaygeometry)
+  xdotool mousemove $((desk_w / 2)) $((desk_h / 2))
   started=$SECONDS
   echo "=== $scenario"
   if (mkdir -p "$folder" && cd "$folder" && E2E_OUTPUT=$PWD bash "$HERE/${words[0]}" "$BIN_DIR" "${words[@]:1}"); then
