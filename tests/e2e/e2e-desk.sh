@@ -28,10 +28,13 @@ MONITORS=()
 # Adds monitor NAME W H X Y; the first one added takes the X screen's output and is the
 # primary. Millimetres for 96 dots per inch.
 add_monitor() {
-  local output=none
+  local output=none geometry="$2/$(($2 * 254 / 960))x$3/$(($3 * 254 / 960))+$4+$5"
   [ ${#MONITORS[@]} -gt 0 ] || output=screen
-  xrandr --setmonitor "$1" "$2/$(($2 * 254 / 960))x$3/$(($3 * 254 / 960))+$4+$5" "$output" ||
-    e2e_fail "xrandr cannot add the monitor $1"
+  # A scenario before this one on a shared desk (e2e-share.sh) may have left it there.
+  if ! xrandr --listmonitors | awk -v name="$1" -v geometry="$geometry" \
+    '{ sub(/^[+*]+/, "", $2) } $2 == name && $3 == geometry { found = 1 } END { exit !found }'; then
+    xrandr --setmonitor "$1" "$geometry" "$output" || e2e_fail "xrandr cannot add the monitor $1"
+  fi
   MONITORS+=("$1 $2 $3 $4 $5 ${6:-}")
   [ "$output" = none ] || xrandr --output screen --primary
 }
