@@ -15,12 +15,20 @@ shift $(($# > 1 ? 2 : 1))
 MUTANTS=("$@")
 [ ${#MUTANTS[@]} -gt 0 ] || MUTANTS=(download fullscreen swap)
 
-# The test that must catch each mutant, as a CTest name pattern.
+# The test that must catch each mutant, as a CTest name pattern, and how its failure must
+# read (a wait that ran out elsewhere on a busy machine is no catch).
 declare -A CATCHER=(
   [download]='^e2e_tst_recordpage$'
-  [fullscreen]='^e2e_(wmstacking_openbox|desk_two_openbox)$'
+  [fullscreen]='^e2e_(wmstacking_none|desk_two_none)$'
   [swap]='^e2e_tst_realtimepage$'
 )
+declare -A FAILURE=(
+  [download]='replaced the record|stopped download left'
+  [fullscreen]='back from full screen'
+  [swap]='drop played|matching /\^GET /api/v1/gettoken/'
+)
+# Waits allow more than the runs' own 30 s: a catch must be the fault's, not the load's.
+export E2E_PATIENCE=${E2E_PATIENCE:-90}
 
 # A repeated download that fails commits its partial file over the finished record.
 patch_download() {
@@ -89,6 +97,9 @@ for mutant in "${MUTANTS[@]}"; do
   elif (cd "$BUILD_DIR" && ctest -R "${CATCHER[$mutant]}" --output-on-failure >"$BUILD_DIR/mutant-$mutant.log" 2>&1); then
     verdict="NOT caught"
     grep -q 'tests passed' "$BUILD_DIR/mutant-$mutant.log" || verdict="not tried: no test matches ${CATCHER[$mutant]}"
+    status=1
+  elif ! grep -E 'e2e: FAIL: .*('"${FAILURE[$mutant]}"')' "$BUILD_DIR/mutant-$mutant.log"; then
+    verdict="failed otherwise (not /${FAILURE[$mutant]}/)"
     status=1
   fi
   "patch_$mutant" | patch -s -R -p1 -d "$SOURCE_DIR"
