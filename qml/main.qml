@@ -273,7 +273,7 @@ FramelessWindow {
                     }
                 }
 
-                Text {
+                Widgets.PlainText {
                     id: title
                     objectName: "title"
                     anchors.top: parent.top
@@ -292,7 +292,7 @@ FramelessWindow {
                     font.letterSpacing: 2
                 }
 
-                Text {
+                Widgets.PlainText {
                     id: copyright
                     objectName: "copyright"
                     anchors.bottom: parent.bottom
@@ -432,7 +432,7 @@ FramelessWindow {
                                 }
                             }
 
-                            Text {
+                            Widgets.PlainText {
                                 id: forgetLink
                                 objectName: "forgetLink"
                                 readonly property string address: networkManager.serverUrl("/", "forgotPassword", "https")

@@ -25,6 +25,7 @@ GraphicsBackendChoice GraphicsBackendChoice::fromName(const QString &name)
         choice.api = QSGRendererInterface::OpenGL;
         choice.setsAttribute = true;
         choice.attribute = Qt::AA_UseDesktopOpenGL;
+        choice.named = name.isEmpty() || name == QLatin1String("opengl");
     }
     return choice;
 }
@@ -36,10 +37,22 @@ void GraphicsBackendChoice::apply() const
         QCoreApplication::setAttribute(attribute);
 }
 
+namespace {
+
+// Quoted, so that blanks in the value show.
+QString quoted(const QString &value)
+{
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+} // namespace
+
 QSGRendererInterface::GraphicsApi GraphicsBackendChoice::settle(const QString &configuredName) const
 {
     const bool openGles = setsAttribute && attribute == Qt::AA_UseOpenGLES;
     const QString why = GraphicsApiProbe::whyNot(api, openGles);
+    if (!named)
+        qInfo().noquote() << "Graphics back end" << quoted(configuredName) << "names none this client knows: using OpenGL";
     if (why.isEmpty())
         return api;
     const bool wasDesktopOpenGl = api == QSGRendererInterface::OpenGL && !openGles;

@@ -11,6 +11,9 @@ struct GraphicsBackendChoice
     QSGRendererInterface::GraphicsApi api = QSGRendererInterface::OpenGL;
     bool setsAttribute = false;
     Qt::ApplicationAttribute attribute = Qt::AA_UseDesktopOpenGL;
+    // The configured value names this API (none named: the default, OpenGL). A value that
+    // names none ("Vulkan", " vulkan", "foo") runs on OpenGL, and the log says so.
+    bool named = true;
 
     static GraphicsBackendChoice fromName(const QString &name);
     void apply() const;

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 #include "apiquery.h"
 #include "httpmanager.h"
 #include "networkmanager.h"
@@ -38,6 +40,13 @@ QString loginToken(const QByteArray &body)
     return ReplyEnvelope(body).legacyBody().value(QStringLiteral("Token")).toString();
 }
 
+// The token goes out in a header with every later call: printable ASCII without blanks,
+// or a line break in it would end that header and start one of the server's choosing.
+bool isUsableToken(const QString &token)
+{
+    return std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
 // The reply's own text, as for any failure, or ours where a success status came with no
 // text at all.
 QString loginFailureText(const HttpRequest *reply)
@@ -61,10 +70,11 @@ void NetworkManager::login(QString username, QString password, QString captcha, 
         // Only a token lets the client in: a maintenance page or an empty answer with
         // status 200 is no login, and every later call would fail without one.
         const QString token = reply->error != 0 ? QString() : loginToken(reply->data);
-        if (token.isEmpty()) {
-            const QString text = loginFailureText(reply);
+        if (token.isEmpty() || !isUsableToken(token)) {
+            const QString text = token.isEmpty() ? loginFailureText(reply)
+                                                 : QStringLiteral("登录失败：服务器返回的令牌无效.");
             NetworkManagerPrivate::jsCall(callback, false, text);
-            qDebug() << "login error" << text;
+            qDebug() << "login error" << text << loginReplyForLog(reply->data).constData();
             return;
         }
         transport->setToken(token);

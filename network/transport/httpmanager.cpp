@@ -19,6 +19,7 @@
 #include "downloadbodycheck.h"
 #include "downloadfailure.h"
 #include "httprequest.h"
+#include "limitedaccessmanager.h"
 #include "replylimits.h"
 #include "secretmask.h"
 #include "serveraddress.h"
@@ -30,6 +31,7 @@ const QString kDownloadStopped = QStringLiteral("取消下载.");
 const QString kTimedOut = QStringLiteral("请求超时.");
 const QString kUnsupportedKind = QStringLiteral("不支持的请求类型.");
 const QString kTooLarge = QStringLiteral("服务器应答过大.");
+const QString kUnsafeHeader = QStringLiteral("请求头含有换行符, 未发送.");
 
 void finishWith(HttpRequest *request, int error, const QString &text)
 {
@@ -53,6 +55,8 @@ int errorCodeOf(const QNetworkReply *reply)
         return HttpRequest::DownloadStalled;
     case ReplyLimits::Reason::TooLarge:
         return HttpRequest::AnswerTooLarge;
+    case ReplyLimits::Reason::UnsafeHeader:
+        return QNetworkReply::ProtocolInvalidOperationError;
     case ReplyLimits::Reason::None:
         break;
     }
@@ -70,6 +74,8 @@ QString errorTextOf(const QNetworkReply *reply)
         return DownloadFailure::stalled();
     case ReplyLimits::Reason::TooLarge:
         return kTooLarge;
+    case ReplyLimits::Reason::UnsafeHeader:
+        return kUnsafeHeader;
     case ReplyLimits::Reason::None:
         break;
     }
@@ -428,7 +434,8 @@ void HttpManager::initialize()
     if (d)
         return;
     d.reset(new HttpManagerPrivate(this));
-    d->networkManager = new QNetworkAccessManager(this);
+    // Every request passes its header rule; the limits on answers are armed per call.
+    d->networkManager = new LimitedAccessManager(this, 0);
 }
 
 QString HttpManager::token() const

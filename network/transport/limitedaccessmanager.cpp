@@ -1,18 +1,49 @@
 #include "limitedaccessmanager.h"
 
+#include <QDebug>
 #include <QNetworkReply>
 
-#include "replylimits.h"
+#include <algorithm>
 
-LimitedAccessManager::LimitedAccessManager(QObject *parent)
-    : QNetworkAccessManager(parent)
+#include "replylimits.h"
+#include "secretmask.h"
+
+namespace {
+
+bool breaksHeader(const QByteArray &bytes)
 {
+    return bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0');
+}
+
+} // namespace
+
+LimitedAccessManager::LimitedAccessManager(QObject *parent, qint64 answerLimit)
+    : QNetworkAccessManager(parent)
+    , m_answerLimit(answerLimit < 0 ? ReplyLimits::kAnswerBytes : answerLimit)
+{
+}
+
+bool LimitedAccessManager::headersAreSafe(const QNetworkRequest &request)
+{
+    const QList<QByteArray> names = request.rawHeaderList();
+    return std::none_of(names.cbegin(), names.cend(), [&request](const QByteArray &name) {
+        return breaksHeader(name) || breaksHeader(request.rawHeader(name));
+    });
 }
 
 QNetworkReply *LimitedAccessManager::createRequest(Operation operation, const QNetworkRequest &request,
                                                    QIODevice *outgoingData)
 {
+    if (!headersAreSafe(request)) {
+        // The header's value is a secret as often as not (the token): only the address is told.
+        qWarning().noquote() << "Request not sent, a header holds a line break:" << SecretMask::url(request.url());
+        // A request without an address fails on its own, after the caller has connected
+        // to it, and sends nothing.
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, QNetworkRequest(), nullptr);
+        ReplyLimits::markRefused(reply, ReplyLimits::Reason::UnsafeHeader);
+        return reply;
+    }
     QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoingData);
-    ReplyLimits::armSize(reply, ReplyLimits::kAnswerBytes);
+    ReplyLimits::armSize(reply, m_answerLimit);
     return reply;
 }

@@ -9,8 +9,7 @@ const char *const kReasonProperty = "zelkaLimitReason";
 
 void endFor(QNetworkReply *reply, ReplyLimits::Reason reason)
 {
-    if (ReplyLimits::reasonOf(reply) == ReplyLimits::Reason::None)
-        reply->setProperty(kReasonProperty, int(reason));
+    ReplyLimits::markRefused(reply, reason);
     reply->abort();
 }
 
@@ -60,6 +59,12 @@ void armSize(QNetworkReply *reply, qint64 maxBytes)
         if ((received > maxBytes || total > maxBytes) && reply->isRunning())
             endFor(reply, Reason::TooLarge);
     });
+}
+
+void markRefused(QNetworkReply *reply, Reason reason)
+{
+    if (reasonOf(reply) == Reason::None)
+        reply->setProperty(kReasonProperty, int(reason));
 }
 
 Reason reasonOf(const QNetworkReply *reply)

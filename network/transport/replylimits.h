@@ -8,7 +8,7 @@ class QNetworkReply;
 // marks why, so that its finish reports the limit rather than a cancel.
 namespace ReplyLimits {
 
-enum class Reason { None, TimedOut, Stalled, TooLarge };
+enum class Reason { None, TimedOut, Stalled, TooLarge, UnsafeHeader };
 
 // What the client takes from a server in one answer that is not a download: an API
 // answer, a picture (advert, captcha, snapshot, map tile).
@@ -23,6 +23,10 @@ void armInactivity(QNetworkReply *reply, int milliseconds, Reason reason);
 // unread; 0: no limit). The network layer reads no further than that while nobody reads
 // the reply, so memory holds at most about `maxBytes` for it, however fast the peer sends.
 void armSize(QNetworkReply *reply, qint64 maxBytes);
+
+// Marks a reply that ends on its own (a request refused before it was sent) with why,
+// so that its finish reports that rather than the network layer's text.
+void markRefused(QNetworkReply *reply, Reason reason);
 
 Reason reasonOf(const QNetworkReply *reply);
 

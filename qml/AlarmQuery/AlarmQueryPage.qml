@@ -194,7 +194,7 @@ Item {
         recalcModel();
     }
 
-    component PageText: Text {
+    component PageText: Widgets.PlainText {
         color: root.textColor
         font.family: "微软雅黑"
         font.pointSize: 11 * root.fs

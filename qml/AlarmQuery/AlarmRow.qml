@@ -53,12 +53,9 @@ MouseArea {
     component TextCell: Cell {
         property alias text: field.text
 
-        TextEdit {
+        Widgets.SelectableText {
             id: field
             anchors.fill: parent
-            readOnly: true
-            selectByMouse: true
-            selectionColor: "#a01AA9FF"
             color: rootItem.page.textColor
             font.family: "微软雅黑"
             font.pointSize: 10 * styleManager.fontScaleRatio

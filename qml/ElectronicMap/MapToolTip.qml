@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls as Controls
 import Qt5Compat.GraphicalEffects
+import "../Widgets" as Widgets
 
 // The label of a map pin: a white rounded box with an arrow down to the pin, both with
 // a soft shadow, fading in each time it is shown and gone at once when hidden.
@@ -78,7 +79,7 @@ Controls.ToolTip {
             height: tooltipText.height + 12 * styleManager.scaleRatio
             radius: 5
 
-            Text {
+            Widgets.PlainText {
                 id: tooltipText
                 objectName: "tooltipText"
                 anchors.centerIn: parent

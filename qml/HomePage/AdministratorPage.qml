@@ -1,5 +1,6 @@
 import QtQuick
 import an.window 1.0
+import "../Widgets" as Widgets
 
 // The user button of the title strip: the operator's nick name, and a drop-down with
 // personal information, the server's user management in the browser, and logging out,
@@ -65,7 +66,7 @@ Item {
                                         : buttons.hovered ? administratorPage.hoveredImage : administratorPage.normalImage
             }
 
-            Text {
+            Widgets.PlainText {
                 objectName: "nickNameText"
                 height: 32 * styleManager.scaleRatio
                 leftPadding: 5 * styleManager.scaleRatio
@@ -272,7 +273,7 @@ Item {
             source: entry.hovered ? entry.hoveredIcon : entry.normalIcon
         }
 
-        Text {
+        Widgets.PlainText {
             anchors.left: entryIcon.right
             anchors.right: parent.right
             anchors.rightMargin: 18 * styleManager.scaleRatio

@@ -335,7 +335,7 @@ Rectangle {
             Behavior on opacity { NumberAnimation {} }
         }
 
-        Text {
+        Widgets.PlainText {
             id: idleTitleText
             objectName: "idleTitleText"
             anchors.centerIn: idleTitle

@@ -1,11 +1,12 @@
 import QtQuick
+import "../Widgets" as Widgets
 
 // The two-line clock of the title strip: time above date, both empty until the
 // application clock's first tick.
 Column {
     id: dateTimePage
 
-    Text {
+    Widgets.PlainText {
         id: timeText
         objectName: "timeText"
         width: parent.width
@@ -18,7 +19,7 @@ Column {
         font.letterSpacing: 2
     }
 
-    Text {
+    Widgets.PlainText {
         id: dateText
         objectName: "dateText"
         width: parent.width

@@ -2,6 +2,7 @@ import QtQuick
 import QtQml
 import QtQuick.Shapes
 import QtQuick.Layouts
+import "../Widgets" as Widgets
 
 // Two rings over all channels of all devices: online against offline, enabled against
 // not enabled. Each ring is two arcs round a centre text; an arc under the pointer
@@ -133,7 +134,7 @@ Item {
             NumberAnimation {}
         }
 
-        Text {
+        Widgets.PlainText {
             id: toolTipText
             anchors.centerIn: parent
             text: toolTip.text
@@ -328,7 +329,7 @@ Item {
             }
         }
 
-        Text {
+        Widgets.PlainText {
             id: centreText
             anchors.centerIn: parent
             horizontalAlignment: Text.AlignHCenter

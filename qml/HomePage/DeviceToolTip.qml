@@ -1,4 +1,5 @@
 import QtQuick
+import "../Widgets" as Widgets
 
 // The details box that a device tree shows beside a hovered row: yellow text on the
 // tool-tip gradient, wrapping anywhere within 200, growing downwards. Its owner sets
@@ -30,7 +31,7 @@ Item {
             GradientStop { position: 1; color: styleManager.style.color("Widgets-ToolTip-Gradient2") }
         }
 
-        Text {
+        Widgets.PlainText {
             id: content
             objectName: "toolTipText"
             anchors.centerIn: parent

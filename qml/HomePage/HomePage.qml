@@ -409,7 +409,7 @@ Item {
                     source: panel.titleIcon
                 }
 
-                Text {
+                Widgets.PlainText {
                     objectName: "panelTitleText"
                     anchors.left: titleIconImage.right
                     anchors.verticalCenter: parent.verticalCenter

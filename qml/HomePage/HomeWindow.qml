@@ -353,7 +353,7 @@ FramelessWindow {
                 source: titleText
             }
 
-            Text {
+            Widgets.PlainText {
                 id: titleText
                 objectName: "titleText"
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -114,7 +114,7 @@ ListView {
                 }
             }
 
-            Text {
+            Widgets.PlainText {
                 objectName: "alarmText"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60 * styleManager.scaleRatio

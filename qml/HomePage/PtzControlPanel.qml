@@ -94,7 +94,7 @@ Item {
         onPressedChanged: pressed ? panel.__holdTimer() : panel.__releaseTimer()
     }
 
-    Text {
+    Widgets.PlainText {
         objectName: "ptzSpeedCaption"
         anchors.right: speedSlider.left
         anchors.rightMargin: 10 * styleManager.scaleRatio

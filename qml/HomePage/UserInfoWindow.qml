@@ -88,7 +88,7 @@ Widgets.AppWindow {
         }
     }
 
-    component InfoLine: Text {
+    component InfoLine: Widgets.PlainText {
         color: userInfoWindow.textColor
         font.family: "微软雅黑"
         font.pointSize: 11 * styleManager.fontScaleRatio

@@ -1,6 +1,7 @@
 import QtQuick
 import QtCharts
 import an.video 1.0
+import "../Widgets" as Widgets
 
 // Statistics of the stream a playback item shows: code rate with a running chart,
 // decoding hardware, codecs, cached frames, resolution, view size, sample rate and loss.
@@ -58,7 +59,7 @@ Item {
 
         signal cleared()
 
-        Text {
+        Widgets.PlainText {
             width: 70 * styleManager.scaleRatio
             height: line.hasChart ? line.__chartItemHeight : implicitHeight
             horizontalAlignment: Text.AlignRight
@@ -70,7 +71,7 @@ Item {
             font.pointSize: 10 * styleManager.fontScaleRatio
         }
 
-        Text {
+        Widgets.PlainText {
             objectName: "value"
             height: line.hasChart ? line.__chartItemHeight : implicitHeight
             verticalAlignment: Text.AlignVCenter

@@ -247,7 +247,7 @@ Widgets.MovablePopup {
         }
     }
 
-    component RowLabel: Text {
+    component RowLabel: Widgets.PlainText {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         leftPadding: 10 * root.s
         color: root.textColor
@@ -267,7 +267,7 @@ Widgets.MovablePopup {
         Layout.fillHeight: true
         color: styleManager.style.color("Home-DeviceListView-Item-Checked")
 
-        Text {
+        Widgets.PlainText {
             id: label
             anchors.centerIn: parent
             color: root.textColor
@@ -455,11 +455,8 @@ Widgets.MovablePopup {
                             Layout.fillHeight: true
                             color: rootItem.color
 
-                            TextEdit {
+                            Widgets.SelectableText {
                                 anchors.centerIn: parent
-                                readOnly: true
-                                selectByMouse: true
-                                selectionColor: "#a01AA9FF"
                                 color: root.textColor
                                 font.family: "微软雅黑"
                                 font.pointSize: 10 * root.f
@@ -473,7 +470,7 @@ Widgets.MovablePopup {
                         Layout.fillHeight: true
                         color: rootItem.color
 
-                        Text {
+                        Widgets.PlainText {
                             readonly property bool offline: rootItem.model.Online === 0
                             anchors.centerIn: parent
                             font.family: "微软雅黑"

@@ -103,7 +103,7 @@ QQC.Popup {
                 radius: 5
                 color: parent.color
 
-                Text {
+                Widgets.PlainText {
                     id: navigationLabel
                     objectName: "navigationLabel"
                     anchors.centerIn: parent
@@ -169,7 +169,7 @@ QQC.Popup {
                 font.family: "微软雅黑"
                 font.pixelSize: Math.round(15 * calendar.__shrink)
                 font.bold: false
-                delegate: Text {
+                delegate: Widgets.PlainText {
                     required property string shortName
                     objectName: "weekdayName"
                     text: shortName
@@ -268,7 +268,7 @@ QQC.Popup {
             border.color: marked && dayItem.hovered ? markColor : "transparent"
         }
 
-        Text {
+        Widgets.PlainText {
             objectName: "dayText"
             anchors.centerIn: parent
             visible: dayItem.isCurrentMonth

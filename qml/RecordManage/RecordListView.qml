@@ -249,7 +249,7 @@ Item {
                     height: header.height
                     color: styleManager.style.color("Home-DeviceListView-Item-Checked")
 
-                    Text {
+                    Widgets.PlainText {
                         anchors.centerIn: parent
                         text: parent.modelData.title
                         color: root.textColor

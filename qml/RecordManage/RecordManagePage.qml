@@ -138,7 +138,7 @@ Item {
                 onClicked: recordManage.openCalendar()
             }
 
-            Text {
+            Widgets.PlainText {
                 objectName: "dateText"
                 anchors.left: parent.left
                 anchors.right: calendarButton.left
@@ -280,7 +280,7 @@ Item {
             color: tab.checked ? normal : tab.hovered ? Qt.lighter(normal) : "#10ffffff"
         }
 
-        contentItem: Text {
+        contentItem: Widgets.PlainText {
             text: tab.text
             font: tab.font
             horizontalAlignment: Text.AlignHCenter

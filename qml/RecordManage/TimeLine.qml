@@ -174,7 +174,7 @@ Item {
                         }
                     }
 
-                    Text {
+                    Widgets.PlainText {
                         anchors.horizontalCenter: tickLine.horizontalCenter
                         // 00:00 and 24:00 stay inside the strip's margins, which a wide
                         // font outgrows.
@@ -249,7 +249,7 @@ Item {
                             clip: true
                         }
 
-                        Text {
+                        Widgets.PlainText {
                             x: 10 * root.__s
                             anchors.verticalCenter: parent.verticalCenter
                             text: modelData.title

@@ -268,7 +268,7 @@ Item {
                 color: control.separatorColor
             }
         }
-        contentItem: Text {
+        contentItem: Widgets.PlainText {
             text: control.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

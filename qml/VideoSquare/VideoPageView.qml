@@ -170,7 +170,7 @@ Item {
                             height: 28 * root.__s
                             color: "#ffffff"
 
-                            Text {
+                            Widgets.PlainText {
                                 id: nameText
                                 objectName: "nameText"
                                 anchors.left: parent.left
@@ -183,7 +183,7 @@ Item {
                                                                                  : "Home-DeviceListView-Item-Online")
                             }
 
-                            Text {
+                            Widgets.PlainText {
                                 objectName: "onlineText"
                                 anchors.right: parent.right
                                 anchors.rightMargin: 5 * root.__s

@@ -120,7 +120,7 @@ FramelessWindow {
                 color: window.inputColor
             }
 
-            Text {
+            PlainText {
                 anchors.left: dot.right
                 anchors.leftMargin: 10 * styleManager.scaleRatio
                 anchors.verticalCenter: parent.verticalCenter

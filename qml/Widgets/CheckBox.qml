@@ -32,7 +32,7 @@ Item {
                              : styleManager.style.image("Login-CheckBox")
     }
 
-    Text {
+    PlainText {
         id: caption
         objectName: "caption"
         anchors.left: mark.right

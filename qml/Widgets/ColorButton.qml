@@ -37,7 +37,7 @@ QQC.AbstractButton {
         }
     }
 
-    contentItem: Text {
+    contentItem: PlainText {
         id: caption
         text: control.text
         font: control.font

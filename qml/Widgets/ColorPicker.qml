@@ -88,7 +88,7 @@ Item {
         Layout.preferredHeight: 50
         spacing: 0
 
-        Text {
+        PlainText {
             id: labelText
             Layout.fillWidth: true
             color: "#222255"
@@ -185,7 +185,7 @@ Item {
         }
         onReleased: cursorShape = Qt.ArrowCursor
 
-        Text {
+        PlainText {
             id: contentText
             objectName: "contentText"
             y: 15

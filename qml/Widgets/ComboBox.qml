@@ -40,7 +40,7 @@ QQC.ComboBox {
         radius: 2
     }
 
-    contentItem: Text {
+    contentItem: PlainText {
         leftPadding: 10 * control.__shrink
         rightPadding: control.indicator.width + control.spacing
         text: control.displayText
@@ -100,7 +100,7 @@ QQC.ComboBox {
             color: row.highlighted ? control.selectedColor : "transparent"
         }
 
-        contentItem: Text {
+        contentItem: PlainText {
             text: control.textRole === "" ? row.modelData : control.textAt(row.index)
             color: control.textColor
             font: control.font

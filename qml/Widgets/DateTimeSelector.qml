@@ -63,7 +63,7 @@ Item {
 
     // An entry of a column: fades and shrinks with its distance from the middle, and takes
     // the selected colour only when it sits exactly there.
-    component Entry: Text {
+    component Entry: PlainText {
         property real opacityDivisor: 1
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -85,7 +85,7 @@ Item {
         visibleItemCount: 3
     }
 
-    component Separator: Text {
+    component Separator: PlainText {
         anchors.verticalCenter: parent.verticalCenter
         verticalAlignment: Text.AlignVCenter
         font.pointSize: 14 * styleManager.fontScaleRatio

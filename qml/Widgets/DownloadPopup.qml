@@ -45,7 +45,7 @@ MovablePopup {
             anchors.right: parent.right
             height: 30 * styleManager.scaleRatio
 
-            Text {
+            PlainText {
                 Layout.alignment: Qt.AlignVCenter
                 text: "下载进度: "
                 color: downloadPopup.textColor
@@ -63,7 +63,7 @@ MovablePopup {
             }
         }
 
-        Text {
+        PlainText {
             id: messageText
             objectName: "downloadMessage"
             anchors.left: parent.left
@@ -72,7 +72,6 @@ MovablePopup {
             anchors.topMargin: 60 * styleManager.scaleRatio
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
-            textFormat: Text.PlainText // a folder's name is shown as it stands
             text: downloadPopup.message
             color: downloadPopup.textColor
             font.family: "微软雅黑"

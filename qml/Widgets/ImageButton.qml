@@ -36,7 +36,7 @@ QQC.AbstractButton {
             height: parent.height
             mipmap: true
 
-            Text {
+            PlainText {
                 id: caption
                 anchors.fill: parent
                 text: control.text

@@ -39,7 +39,7 @@ MovablePopup {
     contentItem: ColumnLayout {
         spacing: 10
 
-        Text {
+        PlainText {
             id: messageText
             objectName: "MessageBoxText"
             Layout.fillWidth: true

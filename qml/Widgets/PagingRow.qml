@@ -38,7 +38,7 @@ Row {
         radius: 2
     }
 
-    component RowText: Text {
+    component RowText: PlainText {
         anchors.verticalCenter: parent.verticalCenter
         color: row.textColor
         font.family: "微软雅黑"

@@ -30,7 +30,7 @@ GlowRectangle {
         height: 32 * styleManager.scaleRatio
         color: styleManager.style.color("Widgets-Popup-Title-Background")
 
-        Text {
+        PlainText {
             id: titleText
             objectName: "PopupTitle"
             anchors.left: parent.left

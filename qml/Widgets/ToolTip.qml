@@ -36,14 +36,11 @@ QQC.ToolTip {
         }
     }
 
-    contentItem: Text {
+    contentItem: PlainText {
         id: content
         text: control.text
         font: control.font
         color: styleManager.style.color("Widgets-ToolTip-TextColor")
         wrapMode: Text.NoWrap
-        // Its texts are often a server's answer: shown as they stand, so that a page the
-        // server sends can neither style the tip nor have it load pictures (local files too).
-        textFormat: Text.PlainText
     }
 }

@@ -532,8 +532,14 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
         item->setSnapUrl(QStringLiteral("/snap/vast/") + vast[i % vast.size()].name);
         items.push_back(item);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.begin(), items.end(), [](VideoSnapItem *item) { return item->snapValid(); }),
-                             kEventWaitMs);
+    // The pictures decode one after another: each one shown is an event of its own, given
+    // the usual wait (a loaded machine takes seconds per 8192 x 8192 picture).
+    const auto shown = [&items] {
+        return int(std::count_if(items.begin(), items.end(), [](VideoSnapItem *item) { return item->snapValid(); }));
+    };
+    for (int count = shown(); count < kItems; count = shown())
+        QTRY_VERIFY2_WITH_TIMEOUT(shown() > count, qPrintable(QStringLiteral("%1 of %2 shown").arg(count).arg(kItems)),
+                                  kEventWaitMs);
     QVERIFY(isNear(grab().pixel(80, 45), QColor(0, 128, 0)));
     const qint64 grown = residentBytes() - before;
     QVERIFY2(grown < kItems * 15 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grown >> 20)));

@@ -38,6 +38,15 @@ private slots:
         HttpRequest *download = makeRequest(QStringLiteral("t/file"), HttpRequest::Download);
         download->filePath = m_dir->filePath(QStringLiteral("f.bin"));
         QCOMPARE(run(download).error, 0);
+        // A value that would end its header is never sent: the call fails, the server sees nothing.
+        for (const QString &bad : {QStringLiteral("ab\r\nX-Injected: 1"), QStringLiteral("a\nb"), QString::fromLatin1("a\0b", 3)}) {
+            HttpRequest *broken = makeRequest(QStringLiteral("t/get"));
+            broken->useOwnToken = true;
+            broken->token = bad;
+            const Outcome refused = run(broken);
+            QCOMPARE(refused.error, int(QNetworkReply::ProtocolInvalidOperationError));
+            QVERIFY(!refused.errorString.isEmpty());
+        }
 
         const QList<TestServerRequest> log = m_server.requestLog();
         QCOMPARE(log.size(), 4);

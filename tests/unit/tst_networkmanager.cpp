@@ -117,6 +117,10 @@ private slots:
         QTest::newRow("empty token") << emptyToken << QByteArray("application/json") << QString::fromUtf8(emptyToken);
         QTest::newRow("empty body") << QByteArray() << QByteArray("application/json")
                                     << QStringLiteral("登录失败：服务器未返回令牌.");
+        // A token that cannot be a header value is none.
+        for (const char *token : {" ", "\\t \\n", "ab\\r\\nX-Injected: 1"}) // JSON escapes
+            QTest::newRow(token) << QByteArray("{\"ZelkaVSS\":{\"Body\":{\"Token\":\"") + token + "\"}}}"
+                                 << QByteArray("application/json") << QStringLiteral("登录失败：服务器返回的令牌无效.");
     }
 
     void loginWithoutTokenIsRefused()
@@ -130,11 +134,13 @@ private slots:
         fault.body = body;
         fault.contentType = contentType;
         m_server.setFault(QStringLiteral("/api/v1/login"), fault);
+        LogCapture log;
         f.client->login(QStringLiteral("admni"), QStringLiteral("bad"), QString(), f.recorder->callback());
         QVERIFY(f.recorder->waitFor(1));
         QCOMPARE(f.recorder->argument(0, 0).toBool(), false);
         QCOMPARE(f.recorder->argument(0, 1).toString(), expected);
         QCOMPARE(f.client->httpManager()->token(), QStringLiteral("earlier"));
+        QVERIFY(!log.contains(QStringLiteral("X-Injected"))); // a refused token is masked too
     }
 
     void tokenNeverLogged()

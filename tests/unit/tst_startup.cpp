@@ -138,16 +138,22 @@ private slots:
     // A configured API this machine cannot start (CI has no Vulkan driver, Direct3D and Metal
     // exist elsewhere) gives way to OpenGL, or here offscreen to the software renderer: the
     // client runs, the log says so, and config.ini keeps what the operator wrote.
+    // A value that names no API runs on OpenGL (here: software), and the log names the value.
     void unavailableGraphicsApiFallsBack_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("logged");
         for (const char *name : {"vulkan", "metal", "d3d11"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+            QTest::newRow(name) << QString::fromLatin1(name) << QStringLiteral("%1 cannot start here").arg(name);
+        for (const char *name : {"Vulkan", "opengl es", "foo"})
+            QTest::newRow(name) << QString::fromLatin1(name)
+                                << QStringLiteral("\"%1\" names none this client knows: using OpenGL").arg(name);
     }
 
     void unavailableGraphicsApiFallsBack()
     {
         QFETCH(QString, name);
+        QFETCH(QString, logged);
         QTemporaryDir work;
         const QString iniPath =
             writeText(work.filePath("config/config.ini"), "[Global]\nGraphicsBackend=" + name.toLatin1() + "\n");
@@ -163,7 +169,7 @@ private slots:
         const QByteArray output = client.readAll();
         QCOMPARE(client.exitStatus(), QProcess::NormalExit);
         QCOMPARE(client.exitCode(), 0);
-        QVERIFY2(output.contains("Graphics back end " + name.toLatin1() + " cannot start here"), output.constData());
+        QVERIFY2(output.contains("Graphics back end " + logged.toLatin1()), output.constData());
         QVERIFY2(output.contains("falling back to"), output.constData());
         QVERIFY(readText(iniPath).contains("GraphicsBackend=" + name.toLatin1() + "\n"));
     }

@@ -38,7 +38,7 @@ Item {
         }
     }
 
-    Text {
+    Widgets.PlainText {
         id: caption
         objectName: "caption"
         anchors.left: parent.left

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "../../Widgets" as Widgets
 
 // Position and length of a record, with a slider that seeks. It follows the player
 // unless the user holds the slider; each step of a drag seeks.
@@ -64,7 +65,7 @@ Item {
             }
         }
 
-        Text {
+        Widgets.PlainText {
             objectName: "progressTime"
             Layout.preferredWidth: 150 * styleManager.scaleRatio
             Layout.fillHeight: true

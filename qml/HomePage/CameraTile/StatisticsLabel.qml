@@ -1,4 +1,5 @@
 import QtQuick
+import "../../Widgets" as Widgets
 
 // The tile's statistics label: the decode and delay figures of the playing stream over
 // the tile's title. The plate fades by a number animation, the texts by an animator.
@@ -68,7 +69,7 @@ Item {
 
         Behavior on opacity { NumberAnimation { duration: 250 } }
 
-        Text {
+        Widgets.PlainText {
             objectName: "statisticsText"
             text: label.statisticsText
             color: label.statisticsColor
@@ -76,7 +77,7 @@ Item {
             font.pointSize: 10 * styleManager.fontScaleRatio
         }
 
-        Text {
+        Widgets.PlainText {
             objectName: "statisticsTitle"
             text: label.title
             color: textColor

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import an.video 1.0
+import "../../Widgets" as Widgets
 
 // The tile's context menu: the six actions of its bars, their labels naming what the
 // next use brings.
@@ -41,7 +42,7 @@ Menu {
         width: contextMenu.availableWidth - 4
         height: 30 * styleManager.scaleRatio
 
-        contentItem: Text {
+        contentItem: Widgets.PlainText {
             text: menuItem.text
             color: textColor
             font.family: "微软雅黑"

@@ -1,5 +1,6 @@
 import QtQuick
 import "../../Api/api.js" as Api
+import "../../Widgets" as Widgets
 
 // The load charts' read-out: the picked time and the two values, which each chart names
 // and words itself (`valueLines`, and a `setValues(first, second)` that the chart calls).
@@ -26,7 +27,7 @@ Rectangle {
         NumberAnimation {}
     }
 
-    Text {
+    Widgets.PlainText {
         id: toolTipText
 
         // A bandwidth in Mbps as the read-out writes it.

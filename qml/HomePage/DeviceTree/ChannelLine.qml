@@ -1,4 +1,5 @@
 import QtQuick
+import "../../Widgets" as Widgets
 
 // The line of a channel in any tree: its name, whether it is in use, and optionally the
 // favourite star, which takes its own clicks. The trees hand in the channel under the
@@ -45,7 +46,7 @@ TreeRow {
         },
 
         // Takes its own clicks: the row is neither selected nor reported.
-        Text {
+        Widgets.PlainText {
             id: star
             objectName: "star"
             anchors.right: parent.right

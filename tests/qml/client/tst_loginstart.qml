@@ -125,6 +125,23 @@ ClientTestCase {
         verify(part(window, "usernameEdit").enabled);
     }
 
+    // Server text is shown as it stands: a picture tag in it is text, and nothing is fetched.
+    function test_serverTextIsPlain() {
+        const footer = "Zelka <img src=\"http://" + testKit.strayAddress() + "/logo.png\">";
+        testServer.changeData({ "OtherConfig": { "Copyright": footer } });
+        const window = openLoginWindow(3);
+        const copyright = part(window, "copyright");
+        tryCompare(copyright, "text", footer, patience);
+        const metrics = Qt.createQmlObject("import QtQuick\nTextMetrics {}", copyright);
+        metrics.font = copyright.font;
+        metrics.text = footer;
+        // Laid out as markup the tag would be a small picture, not its 40 characters.
+        verify(Math.abs(copyright.contentWidth - metrics.advanceWidth) < 4,
+               copyright.contentWidth + " for " + metrics.advanceWidth);
+        wait(300);
+        compare(testKit.strayConnections(), 0);
+    }
+
     function test_advertsTooltipsAndLinks() {
         openedUrls.watch("javascript");
         testServer.changeData({ "Adverts": [

@@ -27,8 +27,8 @@ ClientTestCase {
         "qml/Widgets/FocusOnPressTextField", "qml/Widgets/GlowRectangle", "qml/Widgets/ImageButton",
         "qml/Widgets/InputField", "qml/Widgets/LineEdit",
         "qml/Widgets/MapOperationArea", "qml/Widgets/MessageBox", "qml/Widgets/MovablePopup",
-        "qml/Widgets/MoveArea", "qml/Widgets/Parallelogram", "qml/Widgets/PopupWindow", "qml/Widgets/ScrollBar",
-        "qml/Widgets/Slider", "qml/Widgets/SteeringWheelButton", "qml/Widgets/SwipeView", "qml/Widgets/ToolTip"
+        "qml/Widgets/MoveArea", "qml/Widgets/Parallelogram", "qml/Widgets/PlainText", "qml/Widgets/PopupWindow",
+        "qml/Widgets/ScrollBar", "qml/Widgets/SelectableText", "qml/Widgets/Slider", "qml/Widgets/SteeringWheelButton", "qml/Widgets/SwipeView", "qml/Widgets/ToolTip"
     ]
     readonly property var folders: ["qml", "qml/AlarmQuery", "qml/Api", "qml/ElectronicMap", "qml/HomePage",
         "qml/HomePage/CameraTile", "qml/HomePage/Dashboard", "qml/HomePage/DeviceTree", "qml/RealtimeRetrieval", "qml/RecordManage", "qml/VideoSquare", "qml/Widgets"]
@@ -64,7 +64,11 @@ ClientTestCase {
             "VideoSquare/DeviceManageSwipeView", "VideoSquare/FavoriteListView", "VideoSquare/GroupListView"] },
         { uri: "../../Widgets", as: "Widgets", users: ["HomePage/DeviceTree/TreeFrame",
                                                        "HomePage/CameraTile/IButton", "HomePage/CameraTile/LocalFiles",
-                                                       "HomePage/CameraTile/NarrowToolBar"] },
+                                                       "HomePage/CameraTile/NarrowToolBar",
+                                                       "HomePage/CameraTile/ReplayProgressBar",
+                                                       "HomePage/CameraTile/StatisticsLabel", "HomePage/CameraTile/TileMenu",
+                                                       "HomePage/Dashboard/LoadToolTip", "HomePage/DeviceTree/ChannelLine",
+                                                       "HomePage/DeviceTree/TreeText"] },
         // The camera tile's parts, kept in a folder of helpers.
         { uri: "./CameraTile", as: "CameraTile", users: ["HomePage/CameraRectangle"] },
         // The two load charts share one implementation, kept with the dashboard's helpers.
@@ -162,6 +166,31 @@ ClientTestCase {
         verify(/^import "\.\.\/\.\/Widgets" as Widgets$/m.test(qmlApi.readFileToString(":/zelka/qml/HomePage/HomeWindow.qml")));
         verify(!isImportAllowed("qml/Widgets/ToolTip.qml", "../Widgets", "Widgets"));
         verify(isImportAllowed("qml/HomePage/HomePage.qml", "../Widgets", "Widgets"));
+    }
+
+    // Text items show plain text unless they say otherwise: most show a server's answer,
+    // which read as markup could load pictures (local files too). A text item that names
+    // no format (PlainText and SelectableText are the module's own) fails here.
+    function test_textItemsNameTheirFormat() {
+        const itemStart = /(^|[^\w.])((?:\w+\.)?(?:Text|TextEdit|TextArea|Label))\s*\{/g;
+        let checked = 0;
+        for (const file of resourceFiles().filter(file => file.endsWith(".qml"))) {
+            // Strings and comments hold no items.
+            const text = qmlApi.readFileToString(":/zelka/" + file)
+                .replace(/"(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*'/g, "\"\"")
+                .replace(/\/\/[^\n]*|\/\*[\s\S]*?\*\//g, "");
+            for (let found = itemStart.exec(text); found !== null; found = itemStart.exec(text)) {
+                let own = "";
+                for (let i = itemStart.lastIndex, depth = 1; i < text.length && depth > 0; ++i) {
+                    depth += text[i] === "{" ? 1 : text[i] === "}" ? -1 : 0;
+                    if (depth === 1)
+                        own += text[i];
+                }
+                verify(/(^|[\s;])textFormat\s*:/.test(own), file + ": " + found[2] + " without textFormat");
+                ++checked;
+            }
+        }
+        compare(checked, 2, "the module's own PlainText and SelectableText");
     }
 
     // The module cannot be imported by its name: Qt refuses a module file that names
