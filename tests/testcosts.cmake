@@ -3,12 +3,12 @@
 # grew on 2026-12-12 estimated from their growth on eight cores): CTest starts the costliest first, so
 # that the short ones fill the other slot at the end instead of a long run started last
 # holding up the suite alone. Included at the end of each folder that adds tests (a test's
-# properties are set where it was added); the window-manager drags at one round, as CTest runs them.
+# properties are set where it was added); the window-manager drags at one round, as CTest runs them;
+# scenarios that share their desk (e2e-share.sh) at the sum of theirs alone.
 set(zelka_test_costs
-    e2e_wmdrags_openbox_two 203
-    e2e_wmdrags_icewm_two 184
-    e2e_wmstacking_icewm 170
-    e2e_wmstacking_openbox 160
+    e2e_desk_two_openbox 522
+    e2e_desk_two_icewm 354
+    e2e_desk_two_none 158
     e2e_wmdrags_icewm_one 120
     e2e_tst_realtimepage 206
     e2e_tst_cameratile 200
@@ -18,10 +18,8 @@ set(zelka_test_costs
     e2e_tst_electronicmap 101
     e2e_tst_recordtimeaxis 94
     e2e_tst_devicetree 91
-    e2e_monitors_moves_openbox 82
     e2e_tst_idlepages 79
     e2e_monitors_scaled_openbox 78
-    e2e_monitors_popups_openbox 77
     e2e_tst_recordpage 150
     tst_httpdownloads 90
     e2e_tst_realtimeview 71
@@ -29,8 +27,6 @@ set(zelka_test_costs
     e2e_tst_homepage 67
     e2e_tst_videosquare 67
     e2e_tst_mainwindow 65
-    e2e_monitors_popups 64
-    e2e_monitors_moves 62
     qml_client_tst_homewindow_4k_at_200 61
     tst_playerlive 61
     qml_client_tst_homepage 52
@@ -39,7 +35,6 @@ set(zelka_test_costs
     qml_client_tst_homewindow_scaled 48
     e2e_monitors_below_openbox 46
     e2e_tst_latestalarms 46
-    e2e_wmstacking_none 32
     tst_videoitem 44
     qml_client_tst_smallscreentexts_1366x768 43
     tst_playerfile 43

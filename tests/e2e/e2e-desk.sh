@@ -28,10 +28,13 @@ MONITORS=()
 # Adds monitor NAME W H X Y; the first one added takes the X screen's output and is the
 # primary. Millimetres for 96 dots per inch.
 add_monitor() {
-  local output=none
+  local output=none geometry="$2/$(($2 * 254 / 960))x$3/$(($3 * 254 / 960))+$4+$5"
   [ ${#MONITORS[@]} -gt 0 ] || output=screen
-  xrandr --setmonitor "$1" "$2/$(($2 * 254 / 960))x$3/$(($3 * 254 / 960))+$4+$5" "$output" ||
-    e2e_fail "xrandr cannot add the monitor $1"
+  # A scenario before this one on a shared desk (e2e-share.sh) may have left it there.
+  if ! xrandr --listmonitors | awk -v name="$1" -v geometry="$geometry" \
+    '{ sub(/^[+*]+/, "", $2) } $2 == name && $3 == geometry { found = 1 } END { exit !found }'; then
+    xrandr --setmonitor "$1" "$geometry" "$output" || e2e_fail "xrandr cannot add the monitor $1"
+  fi
   MONITORS+=("$1 $2 $3 $4 $5 ${6:-}")
   [ "$output" = none ] || xrandr --output screen --primary
 }
@@ -123,8 +126,14 @@ export QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}zelka.window.deb
 # it manages the desk. Started after the monitors are made: it reads them at its start.
 e2e_start_wm() {
   E2E_WM=$1
+  [ "$E2E_WM" != none ] || return 0
+  # A scenario's before this one, started on the same monitors (it reads them at its start).
+  local key="$E2E_WM ${MONITORS[*]}"
+  if e2e_shared wm "$key"; then
+    e2e_note "window manager $E2E_WM, shared"
+    return 0
+  fi
   case $E2E_WM in
-  none) return 0 ;;
   openbox)
     command -v openbox >/dev/null || e2e_fail "openbox is missing (scripts/install-deps.sh installs it)"
     sed -e 's|<strength>[0-9]*</strength>|<strength>0</strength>|' \
@@ -148,6 +157,7 @@ e2e_start_wm() {
   }
   e2e_until "$E2E_WM to manage the desk" wm_ready
   e2e_note "window manager $E2E_WM"
+  ! e2e_share wm "$E2E_WM_PID" "$key" "$E2E_DIR/wm.log" || E2E_WM_PID=""
 }
 
 # Waits until the current window has faded in and the window manager has made it the active

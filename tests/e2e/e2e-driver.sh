@@ -26,6 +26,10 @@
 #   e2e_own_mounts "$@"; e2e_user_install
 #                               the client as root installed it for an ordinary user ($E2E_FILES)
 #
+# Scenarios run one after another on one desk (e2e-share.sh) share what they start the
+# same way: the first one's test server and window manager stay up for the next ones
+# (e2e_shared, e2e_share); each scenario starts its own client.
+#
 # Every wait gives up after $E2E_PATIENCE seconds (30) with a message naming the step.
 set -euo pipefail
 
@@ -39,6 +43,7 @@ E2E_CLIENT_PID=""
 E2E_HOVER_PID=""
 E2E_RECORD_PID=""
 E2E_WM_PID=""
+E2E_SERVER_SHARED=""
 E2E_EXIT_CODE=""
 
 e2e_fail() {
@@ -85,7 +90,7 @@ e2e_cleanup() {
     kill "$E2E_CLIENT_PID" 2>/dev/null || true
     wait "$E2E_CLIENT_PID" 2>/dev/null || true
   fi
-  if [ -n "$E2E_SERVER_PID" ] && kill -0 "$E2E_SERVER_PID" 2>/dev/null; then
+  if [ -n "$E2E_SERVER_PID" ] && [ -z "$E2E_SERVER_SHARED" ] && kill -0 "$E2E_SERVER_PID" 2>/dev/null; then
     kill "$E2E_SERVER_PID" 2>/dev/null || true
     wait "$E2E_SERVER_PID" 2>/dev/null || true
   fi
@@ -171,8 +176,46 @@ e2e_expect_no_key_repeat() {
   esac
 }
 
+# Under e2e-share.sh ($E2E_SHARED, a folder of the run): whether a scenario before this one
+# left a running process of KIND (server, wm) started with the same KEY; it is then
+# $E2E_SHARED_PID, with the port or log the starter noted as $E2E_SHARED_NOTE. One started
+# otherwise is ended: a desk has one window manager.
+e2e_shared() {
+  local kind=$1 key=$2 pid shared_key
+  [ -n "${E2E_SHARED:-}" ] && [ -f "$E2E_SHARED/$kind" ] || return 1
+  { read -r pid; IFS= read -r shared_key; IFS= read -r E2E_SHARED_NOTE; } <"$E2E_SHARED/$kind"
+  if [ "$shared_key" = "$key" ] && kill -0 "$pid" 2>/dev/null; then
+    E2E_SHARED_PID=$pid
+    return 0
+  fi
+  rm -f "$E2E_SHARED/$kind"
+  kill "$pid" 2>/dev/null || return 1
+  shared_ended() { ! kill -0 "$pid" 2>/dev/null; }
+  e2e_until "the shared $kind of another start to end" shared_ended
+  return 1
+}
+
+# Leaves the process PID of KIND, started with KEY, to the scenarios after this one (under
+# e2e-share.sh, which ends it after the last); true when it is left, and then this
+# scenario's clean-up must not end it.
+e2e_share() {
+  [ -n "${E2E_SHARED:-}" ] || return 1
+  printf '%s\n%s\n%s\n' "$2" "$3" "$4" >"$E2E_SHARED/$1"
+}
+
 e2e_start_server() {
   local out="$E2E_DIR/server.out"
+  # The same arguments mean the same data: the last scenario's server, reset (its request
+  # log, faults and data as at its start), serves as a new one.
+  if e2e_shared server "$*"; then
+    E2E_SERVER_PID=$E2E_SHARED_PID E2E_SERVER_SHARED=1
+    ln -sf "${E2E_SHARED_NOTE#* }" "$out"
+    E2E_PORT=${E2E_SHARED_NOTE%% *}
+    curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/reset" >/dev/null ||
+      e2e_fail "the shared test server on 127.0.0.1:$E2E_PORT cannot be reset"
+    e2e_note "the test server on 127.0.0.1:$E2E_PORT, shared, reset"
+    return 0
+  fi
   "$E2E_BIN/zelka_test_server" "$@" >"$out" 2>&1 &
   E2E_SERVER_PID=$!
   server_ready() {
@@ -183,6 +226,7 @@ e2e_start_server() {
   E2E_PATIENCE=$((E2E_PATIENCE * 4)) e2e_until "the test server to start" server_ready
   E2E_PORT=$(sed -n 's/^http .*:\([0-9]*\)$/\1/p' "$out")
   e2e_note "test server on 127.0.0.1:$E2E_PORT"
+  ! e2e_share server "$E2E_SERVER_PID" "$*" "$E2E_PORT $out" || E2E_SERVER_SHARED=1
 }
 
 e2e_write_config() {
