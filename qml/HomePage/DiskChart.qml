@@ -62,7 +62,7 @@ ChartView {
     function rebuild(disks) {
         usedBarSet.remove(0, usedBarSet.count);
         freeBarSet.remove(0, freeBarSet.count);
-        xAxis.categories = disks.map(disk => String(disk.Name));
+        xAxis.categories = disks.map(disk => Figures.labelText(disk.Name));
         for (const disk of disks) {
             usedBarSet.append(Figures.readNumber(disk.Used));
             freeBarSet.append(Figures.readNumber(disk.FreeSpace));
@@ -71,7 +71,7 @@ ChartView {
 
     // Names and heights change where they stand: the bars animate to their new heights.
     function replaceInPlace(disks, maximum) {
-        const names = disks.map(disk => String(disk.Name));
+        const names = disks.map(disk => Figures.labelText(disk.Name));
         if (String(xAxis.categories) !== String(names))
             xAxis.categories = names;
         settling = maximum === yAxis.max && !disks.some((disk, i) => movesBar(usedBarSet.at(i), disk.Used)

@@ -10,3 +10,9 @@ function readNumber(value) {
         return Number(value);
     return NaN;
 }
+
+// A server's name as a chart label: Qt Charts lays every label out as rich text (an <img>
+// in a disk's name was fetched, from a file or another host), so the name is escaped.
+function labelText(name) {
+    return String(name).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}

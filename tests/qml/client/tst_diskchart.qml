@@ -70,6 +70,9 @@ ClientTestCase {
         // Half a unit rounds upward.
         chart.updateDisk([disk("Z:", 0, 0.5, 0.5)]);
         compare(chart.yAxis.max, 6);
+        // Charts lay labels out as rich text: a name's markup must reach the axis escaped.
+        chart.updateDisk([disk("<img src=\"file:///x\">&", 0, 0.5, 0.5)]);
+        compare(chart.xAxis.categories, ["&lt;img src=\"file:///x\"&gt;&amp;"]);
         chart.updateDisk([]);
         compare(chart.yAxis.max, 0);
         compare(chart.usedBarSet.count, 0);
