@@ -10,30 +10,29 @@
 
 #include "eventwait.h"
 
-// This process's resident memory in bytes, from /proc (-1 where it cannot be read).
-inline qint64 residentBytes()
+// A figure of this process's /proc status in bytes ("VmRSS", "VmHWM"; -1 where unknown).
+inline qint64 statusBytes(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
+}
+
+// This process's resident memory in bytes (-1 where it cannot be read).
+inline qint64 residentBytes()
+{
+    return statusBytes("VmRSS");
 }
 
 // This process's peak resident memory in bytes since the last reset (-1 where unknown).
 inline qint64 peakResidentBytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
+    return statusBytes("VmHWM");
 }
 
 // Starts the peak over from the present resident memory (Linux: clear_refs 5); returns

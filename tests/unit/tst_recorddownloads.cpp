@@ -5,11 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 #include "apiclientfixture.h"
 #include "downloadfailure.h"
+#include "filesizelimit.h"
 #include "httpmanager.h"
 #include "straylistener.h"
 
@@ -118,17 +117,12 @@ private slots:
     // told in the client's words, not the file layer's English, and not as a full disk.
     void writeRefusedByTheSystemSaysSo()
     {
-        const sighandler_t previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit small = previous;
-        small.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.isSet());
         f.client->downAlarmRecord(QStringLiteral("/download/alarm/1.mp4"), QStringLiteral("cam"), 7, m_period, QJSValue(),
                                   f.recorder->callback());
         const bool answered = f.recorder->waitFor(1);
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        ::signal(SIGXFSZ, previousHandler);
+        limit.release();
         QVERIFY(answered);
         QCOMPARE(f.recorder->argument(0, 0).toBool(), false);
         QCOMPARE(f.recorder->argument(0, 1).toString(), DownloadFailure::notWritten());

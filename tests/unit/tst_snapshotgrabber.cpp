@@ -7,15 +7,14 @@
 #include <QTest>
 
 #include <atomic>
-#include <csignal>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "filesizelimit.h"
 #include "snapshotgrabber.h"
 #include "videopreviewer.h"
 
@@ -170,15 +169,10 @@ private slots:
         for (uchar &value : noise)
             value = uchar((seed = seed * 1103515245u + 12345u) >> 16);
         grabber.request(QStringLiteral("cut-short.png"), true);
-        const sighandler_t previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit small = previous;
-        small.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.isSet());
         const SnapshotGrabber::FileResult cut = grabber.takePicture(noise.data(), QSize(640, 360), true);
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        ::signal(SIGXFSZ, previousHandler);
+        limit.release();
         // The item is told: the file it asked for was not saved, and not that the disk is
         // full (it is not).
         QVERIFY(cut.asked && !cut.saved);

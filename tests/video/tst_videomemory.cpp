@@ -9,6 +9,7 @@
 #include "allocatortuning.h"
 #include "eventwait.h"
 #include "heaptrimmer.h"
+#include "residentmemory.h"
 #include "streamcloser.h"
 #include "testmedia.h"
 #include "videoinfo.h"
@@ -31,18 +32,6 @@ constexpr double kPictureBytes = 640 * 360 * 3 / 2;
 // item of the size of a picture's RGB image or a graphics context per thread (which
 // doubled the figure once), adds 8 or more pictures' worth.
 constexpr double kPicturesPerItemAtMost = 32;
-
-double residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    }
-    return -1;
-}
 
 QString clip360p()
 {
