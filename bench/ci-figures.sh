@@ -56,7 +56,7 @@ export CCACHE_DISABLE=1
                   cmake --build "$2" --parallel "$3" >"$2/ci-build.log" 2>&1' _ "$source_dir" "$build_dir" "$cores" ||
   { echo "the build failed: $build_dir/ci-build.log" >&2; tail -n 20 "$build_dir/ci-build.log" >&2; exit 1; }
 
-test_wall=null
+test_wall=None
 if [ "$tests" = 1 ]; then
   # A failing test is a figure too (the JSON names it); the run goes on.
   (cd "$build_dir" && /usr/bin/time -f '%e %U %S' -o "$times.tests" \
