@@ -217,7 +217,8 @@ private slots:
             grownBy = std::max(grownBy, residentBytes() - atStart);
             QCoreApplication::processEvents();
         }
-        // Up to 64 MB read ahead for each (Qt's own bound when the limit sets none).
+        // Each holds what its buffer allows: the small starts and the shared growth, not
+        // twelve times the limit.
         QVERIFY2(allEnded(), qPrintable(QStringLiteral("%1 MB more").arg(grownBy >> 20)));
         for (const auto &outcome : endlessOnes)
             QCOMPARE(outcome->error, int(HttpRequest::AnswerTooLarge));
