@@ -23,7 +23,8 @@ constexpr qint64 kStartBytes = 2 * 1024 * 1024;
 constexpr qint64 kPoolBytes = 64 * 1024 * 1024;
 
 // What is left of the pool. Replies of the QML picture loader live on its own thread.
-QMutex poolMutex;
+// (A basic mutex: replies that die in the static destructors may still give back.)
+QBasicMutex poolMutex;
 qint64 poolLeft = kPoolBytes;
 
 bool takeFromPool(qint64 bytes)
@@ -70,9 +71,10 @@ bool growWhenNearlyFull(QNetworkReply *reply, qint64 ceiling, Growth &growth)
         return false;
     growth.taken += grown - size;
     reply->setReadBufferSize(grown);
-    // The network thread, stopped at the old size, looks again only when told that
-    // buffer was freed: a reader that reads at the end never tells it.
-    QMetaObject::invokeMethod(reply, "readBufferFreed", Qt::DirectConnection, Q_ARG(qint64, 0));
+    // The HTTP reply's network thread, stopped at the old size, looks again only when
+    // told that buffer was freed: a reader that reads at the end never tells it.
+    if (reply->metaObject()->indexOfSignal("readBufferFreed(qint64)") >= 0)
+        QMetaObject::invokeMethod(reply, "readBufferFreed", Qt::DirectConnection, Q_ARG(qint64, 0));
     return true;
 }
 
