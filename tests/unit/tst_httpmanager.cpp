@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "httptransportkit.h"
 #include "logcapture.h"
@@ -164,9 +165,12 @@ private slots:
         hang.neverAnswer = true;
         fault(QStringLiteral("/hang"), hang);
         QList<std::shared_ptr<Outcome>> others;
+        QList<HttpRequest *> outstanding;
         for (const QString &path : {QStringLiteral("partial"), QStringLiteral("partial"), QStringLiteral("partial"),
-                                    QStringLiteral("hang"), QStringLiteral("hang")})
-            others.append(start(makeRequest(path)));
+                                    QStringLiteral("hang"), QStringLiteral("hang")}) {
+            outstanding.append(makeRequest(path));
+            others.append(start(outstanding.last()));
+        }
         QVERIFY(QTest::qWaitFor([&] { return std::all_of(others.cbegin(), others.cbegin() + 3, [](const auto &o) { return o->progressCount > 0; }); },
                                 kEventWaitMs));
         const QByteArray large = patternBytes(31 * 1024 * 1024);
@@ -177,6 +181,7 @@ private slots:
         QVERIFY(whole.data == large);
         for (const auto &other : others)
             QCOMPARE(other->finishedCount, 0);
+        qDeleteAll(outstanding); // released before their end, as a page that goes away does
 
         // Answers that never end, several at once, while this thread is too busy to read
         // them (their server answers from a thread of its own): the network layer reads
@@ -212,7 +217,13 @@ private slots:
         qint64 grownBy = 0;
         QElapsedTimer waited;
         waited.start();
-        while (!allEnded() && grownBy < 256 * 1024 * 1024 && waited.elapsed() < kEventWaitMs) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers' allocators keep freed memory in quarantine of their own.
+        constexpr qint64 mostGrowth = std::numeric_limits<qint64>::max();
+#else
+        constexpr qint64 mostGrowth = 256 * 1024 * 1024;
+#endif
+        while (!allEnded() && grownBy < mostGrowth && waited.elapsed() < kEventWaitMs) {
             QThread::msleep(500);
             grownBy = std::max(grownBy, residentBytes() - atStart);
             QCoreApplication::processEvents();
