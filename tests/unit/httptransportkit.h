@@ -69,10 +69,10 @@ protected:
         return new HttpRequest(m_server.host(), m_server.httpPort(), path, body, type, dataType);
     }
 
-    // Hands the request over as the API client does (queued) and waits for the outcome.
-    // The request is released once it finished.
-    Outcome run(HttpRequest *request, const std::function<void(HttpRequest *)> &duringRun = nullptr,
-                const char *slot = "request")
+    // Hands the request over as the API client does (queued); the outcome fills in as it
+    // reports. The request is released once it finished.
+    std::shared_ptr<Outcome> start(HttpRequest *request, const std::function<void(HttpRequest *)> &duringRun = nullptr,
+                                   const char *slot = "request")
     {
         auto outcome = std::make_shared<Outcome>();
         QObject::connect(request, &HttpRequest::finished, &m_receiver, [outcome, request]() {
@@ -88,6 +88,14 @@ protected:
                 duringRun(request);
         });
         QMetaObject::invokeMethod(m_http, slot, Qt::QueuedConnection, Q_ARG(HttpRequest *, request));
+        return outcome;
+    }
+
+    // start(), then waits for the outcome.
+    Outcome run(HttpRequest *request, const std::function<void(HttpRequest *)> &duringRun = nullptr,
+                const char *slot = "request")
+    {
+        const std::shared_ptr<Outcome> outcome = start(request, duringRun, slot);
         if (!QTest::qWaitFor([outcome]() { return outcome->finishedCount > 0; }, kEventWaitMs))
             return *outcome;
         QTest::qWait(50); // a second finished would show up here

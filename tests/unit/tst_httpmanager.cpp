@@ -1,6 +1,12 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QTest>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
 
 #include "httptransportkit.h"
 #include "logcapture.h"
@@ -146,14 +152,90 @@ private slots:
         QVERIFY(outcome.progressCount > 2);
     }
 
-    // An API answer that never ends is ended by the size limit, not held in memory.
-    void endlessApiAnswerEndsAtTheLimit()
+    // API answers are read when they end. One of nearly the limit arrives whole, also
+    // while other calls hold part of theirs; answers that never end are ended by the size
+    // limit, several at once, without each holding the limit's worth in memory.
+    void answerSizeLimit()
     {
         QCOMPARE(m_http->answerLimit(), qint64(32 * 1024 * 1024));
-        m_http->setAnswerLimit(4 * 1024 * 1024);
+        TestServerFault partial = bodyFault(200, QByteArray(3 * 1024 * 1024, 'p'));
+        partial.stallAfterBytes = partial.body.size() - 1;
+        fault(QStringLiteral("/partial"), partial);
+        TestServerFault hang;
+        hang.neverAnswer = true;
+        fault(QStringLiteral("/hang"), hang);
+        QList<std::shared_ptr<Outcome>> others;
+        QList<HttpRequest *> outstanding;
+        for (const QString &path : {QStringLiteral("partial"), QStringLiteral("partial"), QStringLiteral("partial"),
+                                    QStringLiteral("hang"), QStringLiteral("hang")}) {
+            outstanding.append(makeRequest(path));
+            others.append(start(outstanding.last()));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(others.cbegin(), others.cbegin() + 3, [](const auto &o) { return o->progressCount > 0; }); },
+                                kEventWaitMs));
+        const QByteArray large = patternBytes(31 * 1024 * 1024);
+        fault(QStringLiteral("/large"), bodyFault(200, large));
+        const Outcome whole = run(makeRequest(QStringLiteral("large")));
+        QCOMPARE(whole.error, 0);
+        QCOMPARE(whole.data.size(), large.size());
+        QVERIFY(whole.data == large);
+        for (const auto &other : others)
+            QCOMPARE(other->finishedCount, 0);
+        qDeleteAll(outstanding); // released before their end, as a page that goes away does
+
+        // Answers that never end, several at once, while this thread is too busy to read
+        // them (their server answers from a thread of its own): the network layer reads
+        // ahead for each no further than its reply's buffer. Each ends as too large.
         TestServerFault endless;
         endless.endless = true;
         fault(QStringLiteral("/endless"), endless);
+        QThread serverThread;
+        TestServer *far = nullptr;
+        std::atomic<bool> farStarted {false};
+        const auto stopFar = qScopeGuard([&] {
+            if (far)
+                QMetaObject::invokeMethod(far, [far] { delete far; }, Qt::BlockingQueuedConnection);
+            serverThread.quit();
+            serverThread.wait();
+        });
+        QObject::connect(&serverThread, &QThread::started, [&] {
+            far = new TestServer;
+            far->setRtspEnabled(false);
+            far->setFault(QStringLiteral("/endless"), endless);
+            far->start();
+            farStarted = true;
+        });
+        serverThread.start();
+        QVERIFY(QTest::qWaitFor([&] { return farStarted.load(); }, kEventWaitMs));
+        QList<std::shared_ptr<Outcome>> endlessOnes;
+        for (int i = 0; i < 12; ++i)
+            endlessOnes.append(start(new HttpRequest(far->host(), far->httpPort(), QStringLiteral("endless"))));
+        const auto allEnded = [&] {
+            return std::all_of(endlessOnes.cbegin(), endlessOnes.cend(), [](const auto &o) { return o->finishedCount > 0; });
+        };
+        const qint64 atStart = residentBytes();
+        qint64 grownBy = 0;
+        QElapsedTimer waited;
+        waited.start();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers' allocators keep freed memory in quarantine of their own.
+        constexpr qint64 mostGrowth = std::numeric_limits<qint64>::max();
+#else
+        constexpr qint64 mostGrowth = 256 * 1024 * 1024;
+#endif
+        while (!allEnded() && grownBy < mostGrowth && waited.elapsed() < kEventWaitMs) {
+            QThread::msleep(500);
+            grownBy = std::max(grownBy, residentBytes() - atStart);
+            QCoreApplication::processEvents();
+        }
+        // Each holds what its buffer allows: the small starts and the shared growth, not
+        // twelve times the limit.
+        QVERIFY2(allEnded(), qPrintable(QStringLiteral("%1 MB more").arg(grownBy >> 20)));
+        for (const auto &outcome : endlessOnes)
+            QCOMPARE(outcome->error, int(HttpRequest::AnswerTooLarge));
+        qInfo("%d endless answers at once, read late: %lld MB more", int(endlessOnes.size()), grownBy >> 20);
+
+        m_http->setAnswerLimit(4 * 1024 * 1024);
         const qint64 before = residentBytes();
         const Outcome outcome = run(makeRequest(QStringLiteral("endless")));
         QCOMPARE(outcome.finishedCount, 1);
