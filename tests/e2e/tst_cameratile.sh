@@ -170,7 +170,7 @@ e2e_screenshot videoinfo
 e2e_expect_changed maximised-hovered videoinfo "the statistics overlay" $OVERLAY_AREA
 
 # A drag on the joystick steers: a start on press, a stop on release.
-xdotool mousemove --sync $((E2E_X + ${JOYSTICK_CENTRE% *})) $((E2E_Y + ${JOYSTICK_CENTRE#* } - 30))
+e2e_pointer_to $((E2E_X + ${JOYSTICK_CENTRE% *})) $((E2E_Y + ${JOYSTICK_CENTRE#* } - 30))
 xdotool mousedown 1
 sleep 0.3
 e2e_screenshot steering
