@@ -75,4 +75,9 @@ function(zelka_use_pch target)
         return()
     endif()
     target_compile_options(${target} PRIVATE -Winvalid-pch)
+    # The moc collection is empty for most programs and small for the libraries: loading the
+    # set (170 MB) costs it more than the set saves, an empty one 3.7 s instead of 0.1 s.
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

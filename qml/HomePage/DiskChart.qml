@@ -20,7 +20,7 @@ ChartView {
     readonly property alias yAxis: yAxis
     readonly property alias tooltip: tooltip
     // The widest disk name as the axis draws it, in pixels.
-    readonly property real widestName: Math.max(0, ...xAxis.categories.map(name => nameMetrics.boundingRect(name).width))
+    readonly property real widestName: Math.max(0, ...xAxis.categories.map(label => nameMetrics.boundingRect(Figures.labelName(label)).width))
     readonly property FontMetrics nameMetrics: FontMetrics {
         font: xAxis.labelsFont
     }

@@ -16,3 +16,8 @@ function readNumber(value) {
 function labelText(name) {
     return String(name).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
+
+// The name a label shows: what labelText escaped, as it is drawn (and measured).
+function labelName(label) {
+    return String(label).replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&");
+}

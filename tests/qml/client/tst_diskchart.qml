@@ -73,6 +73,8 @@ ClientTestCase {
         // Charts lay labels out as rich text: a name's markup must reach the axis escaped.
         chart.updateDisk([disk("<img src=\"file:///x\">&", 0, 0.5, 0.5)]);
         compare(chart.xAxis.categories, ["&lt;img src=\"file:///x\"&gt;&amp;"]);
+        // ... and is measured as drawn, not as escaped.
+        compare(chart.widestName, chart.nameMetrics.boundingRect("<img src=\"file:///x\">&").width);
         chart.updateDisk([]);
         compare(chart.yAxis.max, 0);
         compare(chart.usedBarSet.count, 0);
