@@ -199,7 +199,7 @@ expect_box() {
 
 # The pointer onto the screen point X Y, where the hand rests a moment before it presses.
 e2e_rest_on() {
-  xdotool mousemove --sync "$1" "$2"
+  e2e_pointer_to "$1" "$2"
   sleep 0.2
 }
 
@@ -219,7 +219,7 @@ e2e_caption_drag() {
   e2e_press_for_drag
   for ((i = 1; i <= steps; i++)); do
     local sx=$((px + dx * i / steps)) sy=$((py + dy * i / steps))
-    xdotool mousemove --sync "$sx" "$sy"
+    e2e_pointer_to "$sx" "$sy"
     want="$((x0 + dx * i / steps)) $((y0 + dy * i / steps)) $w0 $h0"
     # shellcheck disable=SC2086
     expect_box $want "step $i of $steps of the drag"

@@ -277,9 +277,17 @@ e2e_point() {
   fi
 }
 
+# The pointer onto the screen point SX SY, waiting until the X server has it there. One
+# already there is left alone: xdotool's synchronous move waits for a motion that never
+# comes, about 16 s.
+e2e_pointer_to() {
+  [ "$(xdotool getmouselocation | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')" = "$1 $2" ] ||
+    xdotool mousemove --sync "$1" "$2"
+}
+
 e2e_click() {
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(e2e_point "$1" "$2")
+  e2e_pointer_to $(e2e_point "$1" "$2")
   xdotool click 1
 }
 
@@ -287,7 +295,8 @@ e2e_click() {
 # exact: a slow click, or an ordinary one stretched by a busy machine.
 e2e_click_held() {
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(e2e_point "$1" "$2") mousedown 1 sleep "$3" mouseup 1
+  e2e_pointer_to $(e2e_point "$1" "$2")
+  xdotool mousedown 1 sleep "$3" mouseup 1
 }
 
 e2e_type() {
@@ -359,6 +368,7 @@ e2e_expect_clean_log() {
 }
 
 # More steps:
+#   e2e_pointer_to SX SY        moves the pointer to that screen point and waits until it is there
 #   e2e_hover X Y               moves the pointer to a point of the current window
 #   e2e_keep_hovering X Y       moves the pointer to a point of the current window and keeps
 #                               it about there, a pixel to the right and back every half
@@ -394,6 +404,8 @@ e2e_expect_clean_log() {
 #   e2e_screenshot_colour NAME WHAT X Y R G B
 #                               takes screenshot NAME until the pixel X Y of the current
 #                               window has about that colour (each channel within 24)
+#   e2e_screenshot_colours NAME WHAT "R G B" X Y [X Y ...]
+#                               the same for every point X Y, all in one screenshot
 #   e2e_seed_data FILE EDIT     the seeded data in FILE, changed by the Python statements
 #                               EDIT on `data` (channel(ID) gives a channel's record); the
 #                               RTSP mounts h264-still and h265-still show one colour each,
@@ -422,7 +434,7 @@ e2e_expect_clean_log() {
 
 e2e_hover() {
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(e2e_point "$1" "$2")
+  e2e_pointer_to $(e2e_point "$1" "$2")
 }
 
 e2e_keep_hovering() {
@@ -431,7 +443,7 @@ e2e_keep_hovering() {
   local aside
   aside=$(e2e_point "$((${1%.*} + 1))" "$2")
   # shellcheck disable=SC2086
-  xdotool mousemove --sync $E2E_HOVER_POINT
+  e2e_pointer_to $E2E_HOVER_POINT
   rm -f "$E2E_DIR/hover-stop"
   # It stops itself at the stop file rather than being killed, so that no move of its
   # comes after the one that puts the pointer back.
@@ -453,12 +465,12 @@ e2e_stop_hovering() {
   wait "$E2E_HOVER_PID" || true
   E2E_HOVER_PID=""
   # shellcheck disable=SC2086
-  xdotool mousemove --sync $E2E_HOVER_POINT
+  e2e_pointer_to $E2E_HOVER_POINT
 }
 
 e2e_double_click() {
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(e2e_point "$1" "$2")
+  e2e_pointer_to $(e2e_point "$1" "$2")
   xdotool click --repeat 2 --delay 80 1
 }
 
@@ -540,22 +552,40 @@ e2e_screenshot_same() {
 }
 
 e2e_screenshot_colour() {
-  local name=$1 what=$2 x=$3 y=$4 want="$5 $6 $7" seen=""
-  has_colour() {
-    e2e_screenshot "$name" >/dev/null
-    local got wanted
-    got=$(convert "$E2E_OUTPUT/$name.png" -crop "1x1+$((E2E_X + x))+$((E2E_Y + y))" \
-      -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:) ||
-      e2e_fail "cannot read the pixel $x,$y of $name.png"
-    [ "$got" = "$seen" ] || e2e_note "the pixel $x,$y of $name.png: $got"
-    seen=$got
-    set -- $got
+  e2e_screenshot_colours "$1" "$2" "$5 $6 $7" "$3" "$4"
+}
+
+# All the pixels are judged in one screenshot, read by one convert: a screenshot and a read
+# take seconds on a loaded machine.
+e2e_screenshot_colours() {
+  local name=$1 what=$2 want=$3 seen="" format="" i
+  shift 3
+  local points=("$@")
+  for ((i = 0; i < ${#points[@]}; i += 2)); do
+    local pixel="p{$((E2E_X + points[i])),$((E2E_Y + points[i + 1]))}"
+    format+="%[fx:int(255*$pixel.r)] %[fx:int(255*$pixel.g)] %[fx:int(255*$pixel.b)]\n"
+  done
+  near() {
+    local wanted
+    set -- $1
     for wanted in $want; do
       [ $(($1 > wanted ? $1 - wanted : wanted - $1)) -le 24 ] || return 1
       shift
     done
   }
-  e2e_until "$what (the colour $want at $x,$y)" has_colour
+  has_colours() {
+    e2e_screenshot "$name" >/dev/null
+    local got off="" line j=0
+    got=$(convert "$E2E_OUTPUT/$name.png" -format "$format" info:) || e2e_fail "cannot read the pixels of $name.png"
+    while read -r line; do
+      near "$line" || off+=" ${points[j]},${points[j + 1]}: $line;"
+      j=$((j + 2))
+    done <<<"$got"
+    [ "$off" = "$seen" ] || e2e_note "$name.png, pixels off the colour $want:${off:- none}"
+    seen=$off
+    [ -z "$off" ]
+  }
+  e2e_until "$what (the colour $want at ${points[*]})" has_colours
 }
 
 # Waits until some pixel of the part X Y W H of the window has the colour R G B (within

@@ -75,7 +75,8 @@ e2e_screenshot playing-2
 # advances a frame at a time and which can run a few percent ahead of the wall clock under
 # Xvfb (seen: the bar gone 1936 ms after the move): the frames are judged up to 1.8 s
 # after it, still far past the quarter second the bar used to stay away.
-# A client too slow to answer within that time is given another move.
+# A client too slow to answer within that time is given another move, up to three: one
+# recording and its judging take longer than the usual wait on a loaded machine.
 SHOWN_US=1800000
 bar_rests_with_the_pointer() {
   e2e_hover 1500 900
@@ -99,7 +100,11 @@ bar_rests_with_the_pointer() {
   # The tile in the bar's first frame, mid-fade.
   cp "$E2E_OUTPUT/resting/$answered.png" "$E2E_OUTPUT/bar-fading-in.png"
 }
-e2e_until "the narrow bar shown for 2 s after a move of the pointer" bar_rests_with_the_pointer
+moves=1
+until bar_rests_with_the_pointer; do
+  [ "$moves" -lt 3 ] || e2e_fail "the tile answered none of $moves moves of the pointer within 1.8 s"
+  moves=$((moves + 1))
+done
 
 # Hovered, the small tile shows its statistics label and its narrow bar. Both hide 2 s
 # after the pointer's last move, sooner than a loaded machine may take a screenshot: the
@@ -170,7 +175,7 @@ e2e_screenshot videoinfo
 e2e_expect_changed maximised-hovered videoinfo "the statistics overlay" $OVERLAY_AREA
 
 # A drag on the joystick steers: a start on press, a stop on release.
-xdotool mousemove --sync $((E2E_X + ${JOYSTICK_CENTRE% *})) $((E2E_Y + ${JOYSTICK_CENTRE#* } - 30))
+e2e_pointer_to $((E2E_X + ${JOYSTICK_CENTRE% *})) $((E2E_Y + ${JOYSTICK_CENTRE#* } - 30))
 xdotool mousedown 1
 sleep 0.3
 e2e_screenshot steering

@@ -90,7 +90,7 @@ map_switch "$STREET_BOX" satellite-map no-street "the street layer to go"
 map_switch "$STREET_BOX" no-street satellite-streets "the street layer to come back"
 
 # A right drag upwards tilts the map; the sky shows above the horizon.
-xdotool mousemove --sync $((E2E_X + 700)) $((E2E_Y + 600))
+e2e_pointer_to $((E2E_X + 700)) $((E2E_Y + 600))
 xdotool mousedown 3
 for step in $(seq 1 16); do
   xdotool mousemove --sync $((E2E_X + 700)) $((E2E_Y + 600 - 10 * step))

@@ -42,7 +42,7 @@ e2e_click $((E2E_W - 157)) 25
 e2e_other_window
 [ "$E2E_OTHER_W" = 140 ] && [ "$E2E_OTHER_H" = 160 ] || e2e_fail "user menu is ${E2E_OTHER_W}x${E2E_OTHER_H}"
 [ "$E2E_OTHER_Y" = $((E2E_Y + 71)) ] || e2e_fail "user menu at y $E2E_OTHER_Y"
-xdotool mousemove --sync $((E2E_OTHER_X + 70)) $((E2E_OTHER_Y + 75))
+e2e_pointer_to $((E2E_OTHER_X + 70)) $((E2E_OTHER_Y + 75))
 sleep 0.6
 e2e_screenshot usermenu
 e2e_click 800 600

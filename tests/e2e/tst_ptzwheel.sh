@@ -48,7 +48,7 @@ hold_quarter() {
   local direction=$1 dx=$2 dy=$3 before
   before=$(ptz_count)
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(e2e_point $((WHEEL_X + dx)) $((WHEEL_Y + dy)))
+  e2e_pointer_to $(e2e_point $((WHEEL_X + dx)) $((WHEEL_Y + dy)))
   xdotool mousedown 1
   e2e_wait_log '^GET /api/v1/ptzcontrol\?' $((before + 1))
   sleep 1.5

@@ -58,7 +58,8 @@ cell_y() { echo $(( GRID_Y + (2 * ($1 / $2) + 1) * GRID_H / (2 * $2) )); }
 drag_cell() {
   local from_x=$((E2E_X + $(cell_x "$1" 2))) from_y=$((E2E_Y + $(cell_y "$1" 2)))
   local to_x=$((E2E_X + $(cell_x "$2" 2))) to_y=$((E2E_Y + $(cell_y "$2" 2)))
-  xdotool mousemove --sync $from_x $from_y mousedown 1
+  e2e_pointer_to $from_x $from_y
+  xdotool mousedown 1
   sleep 0.5
   xdotool mousemove --sync $((from_x + 12)) $from_y
   sleep 0.5
@@ -66,7 +67,7 @@ drag_cell() {
     xdotool mousemove --sync $((from_x + (to_x - from_x) * step / 8)) $((from_y + (to_y - from_y) * step / 8))
     sleep 0.15
   done
-  xdotool mousemove --sync $to_x $to_y
+  e2e_pointer_to $to_x $to_y
   sleep 0.5
   xdotool mousemove --sync $((to_x + 3)) $((to_y + 3))
   sleep 0.5
@@ -120,7 +121,8 @@ e2e_screenshot_drawn picks
 expect_drag_swaps first
 # Cell 0, pressed for the drag, is current and shows 102 now: the docked panel steers it.
 # shellcheck disable=SC2086
-xdotool mousemove --sync $((E2E_X + ${ZOOM_IN% *})) $((E2E_Y + ${ZOOM_IN#* })) mousedown 1
+e2e_pointer_to $((E2E_X + ${ZOOM_IN% *})) $((E2E_Y + ${ZOOM_IN#* }))
+xdotool mousedown 1
 sleep 0.3
 xdotool mouseup 1
 e2e_wait_log '^GET /api/v1/ptzcontrol\?' 2
@@ -145,11 +147,11 @@ e2e_wait_log '^GET /api/v1/devices/channelstream\?' $((streams + 16))
 sleep 6
 [ "$(count '^GET /api/v1/own/label/channels')" = 1 ] || e2e_fail "more than one group query"
 [ "$(count '^GET /api/v2/channels')" = 1 ] || e2e_fail "more than one channel list"
+centres=()
 for cell in $(seq 0 15); do
-  # shellcheck disable=SC2086
-  e2e_screenshot_colour "group16-$cell" "the group's picture in cell $cell" "$(cell_x "$cell" 4)" "$(cell_y "$cell" 4)" \
-    $E2E_STILL_H264
+  centres+=("$(cell_x "$cell" 4)" "$(cell_y "$cell" 4)")
 done
+e2e_screenshot_colours group16 "the group's picture in every cell" "$E2E_STILL_H264" "${centres[@]}"
 
 # "一键关闭": one stop per tile.
 stops=$(count '^GET /api/v1/devices/stopchannelstream')

@@ -81,7 +81,8 @@ e2e_screenshot_drawn carousel_playing
 # Double-click maximises a tile over the whole view, the strip included; again, over
 # another cell, restores.
 double_click() {
-  xdotool mousemove --sync $((E2E_X + $1)) $((E2E_Y + $2)) click --repeat 2 --delay 80 1
+  e2e_pointer_to $((E2E_X + $1)) $((E2E_Y + $2))
+  xdotool click --repeat 2 --delay 80 1
 }
 double_click 280 200
 sleep 1

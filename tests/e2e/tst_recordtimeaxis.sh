@@ -75,14 +75,10 @@ curl -sf "http://127.0.0.1:$E2E_PORT/__control/log" | grep -q '\["Range","bytes=
 
 # Zoomed about the cursor until the minute labels show, the cursor moves with playback.
 e2e_hover 700 830
-for _ in $(seq 45); do
-  xdotool click 4
-  sleep 0.05
-done
+xdotool click --repeat 45 --delay 50 4
 e2e_hover 1500 600
 sleep 1
 e2e_screenshot zoomed-1
-sleep 3
 e2e_screenshot zoomed-2
 e2e_expect_changed zoomed-1 zoomed-2 "the cursor to move with playback" $TIME_LINE_AREA
 

@@ -37,7 +37,8 @@ read -r cx cy < <(e2e_point 844 15)
 # Puts the window back where it was after a fault: a click ends a move the window manager
 # still runs, then the window manager puts it back.
 restore() {
-  xdotool mousemove --sync 10 10 click 1
+  e2e_pointer_to 10 10
+  xdotool click 1
   sleep 0.3
   xdotool windowmove "$E2E_WINDOW" "$home_x" "$home_y"
   sleep 1
@@ -47,7 +48,7 @@ faults=0
 for hold in $HOLDS; do
   moved=0
   for ((i = 1; i <= CLICKS; i++)); do
-    xdotool mousemove --sync "$cx" "$cy"
+    e2e_pointer_to "$cx" "$cy"
     sleep 0.15
     before=$(window_box)
     if [ "$hold" = 0 ]; then
@@ -78,7 +79,7 @@ worst=0
 off=0
 for ((i = 1; i <= DRAGS; i++)); do
   sign=$((i % 2 ? 1 : -1))
-  xdotool mousemove --sync "$cx" "$cy"
+  e2e_pointer_to "$cx" "$cy"
   sleep 0.15
   read -r x0 y0 w0 h0 < <(window_box)
   xdotool mousedown 1 mousemove_relative -- $((sign * 20)) $((sign * 6))

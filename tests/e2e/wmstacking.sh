@@ -222,7 +222,7 @@ e2e_click "$(title_button_x 1)" $TITLE_BUTTON_Y
 expect_box 0 0 1920 1080 "full screen on A before the desktop's own way out"
 button_drawn button-full "the restore button before the desktop's own way out"
 # Off the place of the button in the normal window, which would show it hovered.
-xdotool mousemove --sync 960 700
+e2e_pointer_to 960 700
 wmctrl -i -r "$MAIN" -b remove,fullscreen
 # shellcheck disable=SC2086
 expect_box $normal_box "normal after the desktop took the window out of full screen"
