@@ -1,14 +1,13 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QTest>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "httptransportkit.h"
+#include "threadedtestserver.h"
 #include "logcapture.h"
 #include "residentmemory.h"
 
@@ -189,27 +188,21 @@ private slots:
         TestServerFault endless;
         endless.endless = true;
         fault(QStringLiteral("/endless"), endless);
-        QThread serverThread;
-        TestServer *far = nullptr;
-        std::atomic<bool> farStarted {false};
-        const auto stopFar = qScopeGuard([&] {
-            if (far)
-                QMetaObject::invokeMethod(far, [far] { delete far; }, Qt::BlockingQueuedConnection);
-            serverThread.quit();
-            serverThread.wait();
+        ThreadedTestServer far;
+        QVERIFY(far.start());
+        QString farHost;
+        quint16 farPort = 0;
+        far.call([&](TestServer *server) {
+            server->setFault(QStringLiteral("/endless"), endless);
+            farHost = server->host();
+            farPort = server->httpPort();
         });
-        QObject::connect(&serverThread, &QThread::started, [&] {
-            far = new TestServer;
-            far->setRtspEnabled(false);
-            far->setFault(QStringLiteral("/endless"), endless);
-            far->start();
-            farStarted = true;
-        });
-        serverThread.start();
-        QVERIFY(QTest::qWaitFor([&] { return farStarted.load(); }, kEventWaitMs));
+        // Only the size limit may end them: a slow machine may leave one without a byte
+        // for longer than the previous case's short time-out.
+        m_http->setRequestTimeout(kEventWaitMs);
         QList<std::shared_ptr<Outcome>> endlessOnes;
         for (int i = 0; i < 12; ++i)
-            endlessOnes.append(start(new HttpRequest(far->host(), far->httpPort(), QStringLiteral("endless"))));
+            endlessOnes.append(start(new HttpRequest(farHost, farPort, QStringLiteral("endless"))));
         const auto allEnded = [&] {
             return std::all_of(endlessOnes.cbegin(), endlessOnes.cend(), [](const auto &o) { return o->finishedCount > 0; });
         };
