@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,9 +197,12 @@ private slots:
 
         QSignalSpy gone(far.data(), &QWebSocket::disconnected);
         far->setOutgoingFrameSize(quint64(frameBytes));
+        // The client's own word that it closed with 1009: the far side, still sending, may
+        // see the connection drop before it reads the close frame.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^talk-back: the peer sent more than 64 KB in one frame or 1024 KB in one message \\(.*\\); the socket is closed$")));
         far->sendBinaryMessage(QByteArray(messageBytes, 'x'));
         QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), kEventWaitMs);
-        QCOMPARE(far->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
         QTRY_COMPARE_WITH_TIMEOUT(status(), int(TalkSocket::Closed), kEventWaitMs);
 
         socket->setProperty("active", false);
