@@ -31,6 +31,7 @@ TalkSocketPrivate::TalkSocketPrivate(TalkSocket *owner)
 {
     socket.setMaxAllowedIncomingFrameSize(TalkSocket::kMaxIncomingFrameBytes);
     socket.setMaxAllowedIncomingMessageSize(TalkSocket::kMaxIncomingMessageBytes);
+    socket.setReadBufferSize(TalkSocket::kReadAheadBytes);
     QObject::connect(&socket, &QWebSocket::stateChanged, q, [this](QAbstractSocket::SocketState state) { followState(state); });
     QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), q, [this] { takeError(); });
     QObject::connect(&socket, &QWebSocket::disconnected, q, [this] { reportOverflow(); });

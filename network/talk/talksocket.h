@@ -28,6 +28,9 @@ public:
     // A talk-back peer has no business sending more than a short note.
     static constexpr quint64 kMaxIncomingFrameBytes = 64 * 1024;
     static constexpr quint64 kMaxIncomingMessageBytes = 1024 * 1024;
+    // What the socket reads ahead of the frames it has taken: room for a few whole frames
+    // (a frame is taken only once all of it is in), and no more while a peer floods.
+    static constexpr qint64 kReadAheadBytes = 4 * kMaxIncomingFrameBytes;
 
     explicit TalkSocket(QObject *parent = nullptr);
     ~TalkSocket() override;

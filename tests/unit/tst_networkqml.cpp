@@ -180,12 +180,13 @@ private slots:
         QScopedPointer<QWebSocket> far(peer.nextPendingConnection());
         QTRY_COMPARE_WITH_TIMEOUT(status(), int(TalkSocket::Open), kEventWaitMs);
 
-        // A short note is read and dropped (the ping behind it is answered): still open, and
-        // the client's chunks arrive.
+        // A note of the largest frame taken is read and dropped (the ping behind it is
+        // answered, so the bounded read-ahead still holds a whole frame): still open, and the
+        // client's chunks arrive.
         QSignalSpy pong(far.data(), &QWebSocket::pong);
         QSignalSpy received(far.data(), &QWebSocket::binaryMessageReceived);
         far->sendTextMessage(QStringLiteral("ok"));
-        far->sendBinaryMessage(QByteArray(4000, 'n'));
+        far->sendBinaryMessage(QByteArray(int(TalkSocket::kMaxIncomingFrameBytes), 'n'));
         far->ping();
         QTRY_COMPARE_WITH_TIMEOUT(pong.count(), 1, kEventWaitMs);
         QCOMPARE(status(), int(TalkSocket::Open));
