@@ -230,6 +230,18 @@ void TestVideoSnapItem::serverSnapshotRoutes()
         QCOMPARE(log.last().path, path);
         QVERIFY(log.last().header("token").isEmpty()); // a plain GET, no token
     }
+
+    // Moved to another window, the picture comes back: the old window's texture held its
+    // only copy.
+    QQuickWindow other;
+    other.setColor(QColor(255, 0, 255));
+    other.resize(320, 180);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    item->setParentItem(other.contentItem());
+    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(other.grabWindow(), placeholderAt(QSize(320, 180)), QRect(0, 0, 320, 180)) > 10.0,
+                             kEventWaitMs);
+    delete item;
 }
 
 void TestVideoSnapItem::httpErrorKeepsWhatIsShown()

@@ -59,14 +59,17 @@ public:
     void applyDecodedPicture();
     void showPlaceholder();
     void updateImplicitSize();
-    QImage currentImage();
+    QSize currentPictureSize();
 
     VideoSnapItem *q;
     QString snapUrl;
-    QImage image; // the decoded picture; null while the placeholder is shown
+    // The decoded picture until the scene graph takes it; from then on its texture holds the
+    // only copy (on a GPU, none in this process), so that a page of previews is not kept twice.
+    QImage image;
+    QSize pictureSize; // of the picture shown; empty while the placeholder is shown
     bool snapValid = false;
     VideoSnapItem::FillMode fillMode = VideoSnapItem::Stretch;
-    std::mutex mutex; // guards image between the GUI and the scene-graph thread
+    std::mutex mutex; // guards image and pictureSize between the GUI and the scene-graph thread
     std::atomic<bool> imageChanged{false};
     // Each address assignment starts a generation; replies and decodes of an older one
     // are dropped so that a late answer never replaces the current address's picture.
@@ -128,6 +131,7 @@ void VideoSnapItemPrivate::applyDecodedPicture()
     {
         std::lock_guard<std::mutex> lock(mutex);
         image = result->picture;
+        pictureSize = image.size();
     }
     imageChanged = true;
     updateImplicitSize();
@@ -140,6 +144,7 @@ void VideoSnapItemPrivate::showPlaceholder()
     {
         std::lock_guard<std::mutex> lock(mutex);
         image = QImage();
+        pictureSize = QSize();
     }
     imageChanged = true;
     updateImplicitSize();
@@ -147,15 +152,15 @@ void VideoSnapItemPrivate::showPlaceholder()
     q->update();
 }
 
-QImage VideoSnapItemPrivate::currentImage()
+QSize VideoSnapItemPrivate::currentPictureSize()
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return image;
+    return pictureSize;
 }
 
 void VideoSnapItemPrivate::updateImplicitSize()
 {
-    const QRectF rect = pictureRect(q->boundingRect(), fillMode, currentImage().size());
+    const QRectF rect = pictureRect(q->boundingRect(), fillMode, currentPictureSize());
     q->setImplicitSize(rect.width(), rect.height());
 }
 
@@ -238,16 +243,23 @@ QSGNode *VideoSnapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node->setFiltering(QSGTexture::Linear);
         node->setOwnsTexture(true);
     }
-    QImage picture;
+    QSize pictureSize;
+    bool fetchAgain = false;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
-        picture = d->image;
+        pictureSize = d->pictureSize;
         if (firstUpdate || d->imageChanged) {
+            // A new node after the scene graph dropped the one whose texture held the
+            // picture: the placeholder stands in until the picture is fetched again.
+            fetchAgain = d->image.isNull() && pictureSize.isValid();
             // The node owns its texture and releases the one it replaces.
-            node->setTexture(window()->createTextureFromImage(picture.isNull() ? placeholderPicture() : picture));
+            node->setTexture(window()->createTextureFromImage(d->image.isNull() ? placeholderPicture() : d->image));
+            d->image = QImage();
             d->imageChanged = false;
         }
     }
-    node->setRect(pictureRect(boundingRect(), d->fillMode, picture.size()));
+    if (fetchAgain)
+        QMetaObject::invokeMethod(this, "updateSnap", Qt::QueuedConnection);
+    node->setRect(pictureRect(boundingRect(), d->fillMode, pictureSize));
     return node;
 }
