@@ -1,12 +1,20 @@
-# Qt's headers parsed once per build instead of once per source file: two precompiled
-# header sets of the same headers, one for static libraries (compiled -fPIC) and one for
-# executables (-fPIE). GCC refuses a precompiled header made with the other setting, so
-# each target reuses the set of its own kind (target_precompile_headers REUSE_FROM);
-# other differences between our targets (-O1 for the tests' own code, warnings, our own
-# definitions) do not matter to it. A Qt header that reads a definition of its user's
+# Qt's headers parsed once per build instead of once per source file: three precompiled
+# header sets of the same headers, one for static libraries (compiled -fPIC), one for
+# executables (-fPIE) and one for tests' own code (-fPIE, unoptimised). GCC refuses a
+# precompiled header made with another of these settings, so each target reuses the set
+# of its own kind (target_precompile_headers REUSE_FROM); other differences between our
+# targets (warnings, our own definitions) do not matter to it. A Qt header that reads a definition of its user's
 # (QtTest reads QT_GUI_LIB and kin, and the test's own folder) is left out, and
 # -Winvalid-pch names any source that cannot use its set.
 # ZELKA_PCH=OFF builds without them.
+# A test's own code is compiled without optimisation (the code it checks keeps the build's
+# -O2): its sources compile in a third less time than at -O1, and the build is most of a CI
+# run's time. Called before zelka_target_defaults, which picks the precompiled set to match.
+function(zelka_unoptimised target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
+    set_target_properties(${target} PROPERTIES ZELKA_UNOPTIMISED ON)
+endfunction()
+
 option(ZELKA_PCH "Precompile Qt's headers once for the libraries and once for the programs" ON)
 
 set(ZELKA_PCH_HEADERS
@@ -39,7 +47,9 @@ if(ZELKA_PCH)
     file(CONFIGURE OUTPUT ${zelka_pch_source} CONTENT "int main() { return 0; }\n")
     add_library(zelka_pch_lib STATIC ${zelka_pch_source})
     add_executable(zelka_pch_exe ${zelka_pch_source})
-    foreach(carrier zelka_pch_lib zelka_pch_exe)
+    add_executable(zelka_pch_test ${zelka_pch_source})
+    zelka_unoptimised(zelka_pch_test)
+    foreach(carrier zelka_pch_lib zelka_pch_exe zelka_pch_test)
         target_link_libraries(${carrier} PRIVATE Qt6::Core)
         foreach(module ${ZELKA_PCH_MODULES})
             if(TARGET Qt6::${module})
@@ -67,7 +77,10 @@ function(zelka_use_pch target)
     if(NOT links MATCHES "(^|;)(Qt6::|zelka_)")
         return()
     endif()
-    if(type STREQUAL "EXECUTABLE")
+    get_target_property(unoptimised ${target} ZELKA_UNOPTIMISED)
+    if(type STREQUAL "EXECUTABLE" AND unoptimised)
+        target_precompile_headers(${target} REUSE_FROM zelka_pch_test)
+    elseif(type STREQUAL "EXECUTABLE")
         target_precompile_headers(${target} REUSE_FROM zelka_pch_exe)
     elseif(type STREQUAL "STATIC_LIBRARY")
         target_precompile_headers(${target} REUSE_FROM zelka_pch_lib)
