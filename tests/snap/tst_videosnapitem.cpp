@@ -554,11 +554,24 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
                                   kEventWaitMs);
     QVERIFY(isNear(grab().pixel(80, 45), QColor(0, 128, 0)));
     const qint64 grown = residentBytes() - before;
-    QVERIFY2(grown < kItems * 15 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grown >> 20)));
+    // Kept for 160 x 90, not at 1080 x 1080 (4.5 MB each).
+    QVERIFY2(grown < kItems * 3 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grown >> 20)));
     if (peakBefore > 0) {
         const qint64 peakGrown = peakResidentBytes() - peakBefore;
         QVERIFY2(peakGrown < 300 * 1024 * 1024, qPrintable(QStringLiteral("a peak of %1 MB more").arg(peakGrown >> 20)));
     }
+
+    // Each is kept just large enough to cover the 160 x 90 it is drawn at (in steps of 64
+    // pixels). Grown, an item fetches its picture again; shrunk, it keeps the one it has.
+    QCOMPARE(snapPreviewSize(QSize(8192, 8192), QSize(192, 128)), QSize(192, 192));
+    QCOMPARE(snapPreviewSize(QSize(3840, 2160), QSize(4000, 4000)), QSize(1920, 1080));
+    QCOMPARE(snapPreviewSize(QSize(320, 180), QSize(640, 360)), QSize(320, 180));
+    m_scene.server().clearRequestLog();
+    items.back()->setSize(QSizeF(80, 45));
+    items.front()->setSize(QSizeF(640, 360));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_scene.server().requestLog().isEmpty(), kEventWaitMs);
+    QTest::qWait(1000);
+    QCOMPARE(m_scene.server().requestLog().size(), 1);
 }
 
 QTEST_MAIN(TestVideoSnapItem)

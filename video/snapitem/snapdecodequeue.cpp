@@ -81,7 +81,7 @@ void SnapDecodeQueue::run()
             // The size the parameter set claims: a lie only makes the picture wait longer.
             const SnapDecodeSlots::Turn turn(qint64(qMax(job->info.width, 0)) * qMax(job->info.height, 0), m_cancelled);
             if (turn.taken())
-                result.picture = decodeSnapPicture(job->body, job->info);
+                result.picture = decodeSnapPicture(job->body, job->info, job->drawn, &result.decoded);
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
 #include <atomic>
 #include <functional>
@@ -23,11 +24,13 @@ public:
         QByteArray body;
         video_info_t info;
         quint64 generation = 0;
+        QSize drawn; // in device pixels; empty when not known
     };
     struct Result
     {
         QImage picture; // null when decoding failed
         quint64 generation = 0;
+        QSize decoded; // the picture's own size, before it was scaled down to its preview
     };
 
     // resultReady runs on the worker thread, under the queue's lock, each time a result

@@ -32,14 +32,20 @@ private:
 
 } // namespace
 
-QSize snapPreviewSize(const QSize &decoded)
+QSize snapPreviewSize(const QSize &decoded, const QSize &drawn)
 {
-    if (decoded.width() <= kSnapPreviewBounds.width() && decoded.height() <= kSnapPreviewBounds.height())
-        return decoded;
-    return decoded.scaled(kSnapPreviewBounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    QSize kept = decoded;
+    if (kept.width() > kSnapPreviewBounds.width() || kept.height() > kSnapPreviewBounds.height())
+        kept = decoded.scaled(kSnapPreviewBounds, Qt::KeepAspectRatio);
+    if (!drawn.isEmpty()) {
+        const QSize covering = decoded.scaled(drawn, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < kept.width())
+            kept = covering;
+    }
+    return kept.expandedTo(QSize(1, 1));
 }
 
-QImage decodeSnapPicture(const QByteArray &body, const video_info_t &info)
+QImage decodeSnapPicture(const QByteArray &body, const video_info_t &info, const QSize &drawn, QSize *decoded)
 {
     if (info.codec == UnknownCodec || !isAcceptedSnapSize(info.width, info.height) || body.isEmpty())
         return {};
@@ -60,11 +66,13 @@ QImage decodeSnapPicture(const QByteArray &body, const video_info_t &info)
             < 0
         || !isAcceptedSnapSize(width, height))
         return {};
-    const QSize kept = snapPreviewSize(QSize(width, height));
+    const QSize kept = snapPreviewSize(QSize(width, height), drawn);
     QImage picture(kept, QImage::Format_ARGB32);
     if (picture.isNull() || picture.bytesPerLine() != kept.width() * 4)
         return {};
     if (ZELKADecoder_CopyPicture(decoder.get(), picture.bits(), kept.width(), kept.height()) < 0)
         return {};
+    if (decoded)
+        *decoded = QSize(width, height);
     return picture;
 }

@@ -5,9 +5,11 @@
 #include <QNetworkRequest>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 #include "httpmanager.h"
@@ -21,6 +23,12 @@ namespace {
 
 const char *const kPlaceholderPicture = ":/zelka/res/img/homepage/no_snap.png";
 const QSize kPlaceholderSize(320, 180);
+// The drawn size a preview is decoded for goes up in steps, so that a small change of layout
+// keeps the picture it has.
+constexpr int kDrawnStep = 64;
+// A grown item fetches its picture again once it has kept its size this long (a window
+// being resized passes through many sizes).
+constexpr int kGrownFetchDelayMs = 300;
 
 // Loaded once; QImage shares the pixels between items.
 QImage placeholderPicture()
@@ -60,13 +68,21 @@ public:
     void showPlaceholder();
     void updateImplicitSize();
     QSize currentPictureSize();
+    QSize drawnPixels() const;
+    void fetchAgainIfGrown();
 
     VideoSnapItem *q;
     QString snapUrl;
     // The decoded picture until the scene graph takes it; from then on its texture holds the
     // only copy (on a GPU, none in this process), so that a page of previews is not kept twice.
     QImage image;
-    QSize pictureSize; // of the picture shown; empty while the placeholder is shown
+    // The shown picture's own size, before it was scaled down (its aspect ratio); empty
+    // while the placeholder is shown.
+    QSize pictureSize;
+    // Previews are decoded for the size they are drawn at: a picture kept smaller than its
+    // own size is fetched again when its item grows past it. GUI thread only.
+    QSize keptSize;
+    QTimer grownFetch;
     bool snapValid = false;
     VideoSnapItem::FillMode fillMode = VideoSnapItem::Stretch;
     std::mutex mutex; // guards image and pictureSize between the GUI and the scene-graph thread
@@ -84,6 +100,9 @@ VideoSnapItemPrivate::VideoSnapItemPrivate(VideoSnapItem *item)
     // making travels through Qt's event queue.
     , decodeQueue([item] { QMetaObject::invokeMethod(item, "applyDecodedPicture", Qt::QueuedConnection); })
 {
+    grownFetch.setSingleShot(true);
+    grownFetch.setInterval(kGrownFetchDelayMs);
+    QObject::connect(&grownFetch, &QTimer::timeout, item, [this] { updateSnap(); });
 }
 
 void VideoSnapItemPrivate::updateSnap()
@@ -115,7 +134,7 @@ void VideoSnapItemPrivate::handleReply(QNetworkReply *reply, quint64 fetchGenera
     const video_info_t info = getVideoInfo(reinterpret_cast<const uint8_t *>(body.constData()), static_cast<int>(body.size()));
     if (info.codec == UnknownCodec || info.width <= 0 || info.height <= 0)
         return;
-    decodeQueue.submit({body, info, fetchGeneration});
+    decodeQueue.submit({body, info, fetchGeneration, drawnPixels()});
 }
 
 void VideoSnapItemPrivate::applyDecodedPicture()
@@ -131,8 +150,9 @@ void VideoSnapItemPrivate::applyDecodedPicture()
     {
         std::lock_guard<std::mutex> lock(mutex);
         image = result->picture;
-        pictureSize = image.size();
+        pictureSize = result->decoded;
     }
+    keptSize = result->picture.size();
     imageChanged = true;
     updateImplicitSize();
     q->setSnapValid(true);
@@ -146,10 +166,30 @@ void VideoSnapItemPrivate::showPlaceholder()
         image = QImage();
         pictureSize = QSize();
     }
+    keptSize = QSize();
     imageChanged = true;
     updateImplicitSize();
     q->setSnapValid(false);
     q->update();
+}
+
+// The item's size on screen in device pixels, in whole steps; empty before it is laid out.
+QSize VideoSnapItemPrivate::drawnPixels() const
+{
+    if (q->width() <= 0 || q->height() <= 0)
+        return {};
+    const qreal ratio = q->window() ? q->window()->effectiveDevicePixelRatio() : 1.0;
+    const auto stepUp = [](qreal length) { return int(std::ceil(length / kDrawnStep)) * kDrawnStep; };
+    return QSize(stepUp(q->width() * ratio), stepUp(q->height() * ratio));
+}
+
+void VideoSnapItemPrivate::fetchAgainIfGrown()
+{
+    const QSize drawn = drawnPixels();
+    const bool reduced = keptSize.width() < currentPictureSize().width();
+    if (!reduced || drawn.isEmpty() || (keptSize.width() >= drawn.width() && keptSize.height() >= drawn.height()))
+        return;
+    grownFetch.start();
 }
 
 QSize VideoSnapItemPrivate::currentPictureSize()
@@ -230,8 +270,16 @@ void VideoSnapItem::geometryChange(const QRectF &newGeometry, const QRectF &oldG
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
         d->updateImplicitSize();
+        d->fetchAgainIfGrown();
         update();
     }
+}
+
+void VideoSnapItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        d->fetchAgainIfGrown();
 }
 
 QSGNode *VideoSnapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
