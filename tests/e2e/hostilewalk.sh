@@ -114,7 +114,7 @@ peak_kb() {
 
 # Where a failure began: the peak memory and the canary's opens so far, after a page.
 page_note() {
-  e2e_note "$1 walk, $2: peak memory $(($(peak_kb) / 1024)) MB, canary opened $(grep -cF "$CANARY" "$E2E_DIR/opened-$1.log") time(s), 127.0.0.2 asked $(wc -l <"$E2E_DIR/other-host.log") time(s)"
+  e2e_note "$1 walk, $2: rss $(awk "/^VmRSS:/ { print int(\$2 / 1024) }" /proc/$E2E_CLIENT_PID/status) MB, peak memory $(($(peak_kb) / 1024)) MB, canary opened $(grep -cF "$CANARY" "$E2E_DIR/opened-$1.log") time(s), 127.0.0.2 asked $(wc -l <"$E2E_DIR/other-host.log") time(s)"
 }
 
 # One walk through every page; PEAK_KB is the client's peak memory at its end.

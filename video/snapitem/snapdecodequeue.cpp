@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "allocatortuning.h"
 #include "snapdecodeslots.h"
 #include "snapdecoder.h"
 
@@ -83,6 +84,9 @@ void SnapDecodeQueue::run()
             if (turn.taken())
                 result.picture = decodeSnapPicture(job->body, job->info, job->drawn, &result.decoded);
         }
+        // The decoder's tables of a large picture lie freed in this thread's heap: a page of
+        // 8192 x 8192 snapshots left 180 MB there.
+        AllocatorTuning::noteStreamFreed();
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {
             m_running = false;
