@@ -3,9 +3,9 @@
 # executables (-fPIE) and one for tests' own code (-fPIE, unoptimised). GCC refuses a
 # precompiled header made with another of these settings, so each target reuses the set
 # of its own kind (target_precompile_headers REUSE_FROM); other differences between our
-# targets (warnings, our own definitions) do not matter to it. A Qt header that reads a definition of its user's
-# (QtTest reads QT_GUI_LIB and kin, and the test's own folder) is left out, and
-# -Winvalid-pch names any source that cannot use its set.
+# targets (warnings, our own definitions) do not matter to it. A Qt header that reads a
+# definition of its user's (QtTest reads QT_GUI_LIB and kin, and the test's own folder) is
+# left out, and -Winvalid-pch names any source that cannot use its set.
 # ZELKA_PCH=OFF builds without them.
 # A test's own code is compiled without optimisation (the code it checks keeps the build's
 # -O2): its sources compile in a third less time than at -O1, and the build is most of a CI
@@ -15,7 +15,7 @@ function(zelka_unoptimised target)
     set_target_properties(${target} PROPERTIES ZELKA_UNOPTIMISED ON)
 endfunction()
 
-option(ZELKA_PCH "Precompile Qt's headers once for the libraries and once for the programs" ON)
+option(ZELKA_PCH "Precompile Qt's headers once each for the libraries, the programs and the tests" ON)
 
 set(ZELKA_PCH_HEADERS
     # Core
