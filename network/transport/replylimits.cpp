@@ -59,7 +59,7 @@ struct Growth
 // part while each waits for another's. The pool is short only while that many bytes truly
 // sit unread at once (two answers near the limit, neither finished yet), not because many
 // replies are out.
-bool growWhenNearlyFull(QNetworkReply *reply, qint64 ceiling, Growth &growth)
+bool growWhenNearlyFull(QNetworkReply *reply, qint64 ceiling, bool tellsFreed, Growth &growth)
 {
     const qint64 size = reply->readBufferSize();
     if (size >= ceiling || reply->bytesAvailable() < size - kStartBytes / 2)
@@ -73,7 +73,7 @@ bool growWhenNearlyFull(QNetworkReply *reply, qint64 ceiling, Growth &growth)
     reply->setReadBufferSize(grown);
     // The HTTP reply's network thread, stopped at the old size, looks again only when
     // told that buffer was freed: a reader that reads at the end never tells it.
-    if (reply->metaObject()->indexOfSignal("readBufferFreed(qint64)") >= 0)
+    if (tellsFreed)
         QMetaObject::invokeMethod(reply, "readBufferFreed", Qt::DirectConnection, Q_ARG(qint64, 0));
     return true;
 }
@@ -106,14 +106,16 @@ void armSize(QNetworkReply *reply, qint64 maxBytes)
     // picture loader reads only at the end, a busy thread late). It starts small and grows
     // while the body comes, up to just past the limit, which every arrival passes on its way.
     const qint64 ceiling = maxBytes + kStartBytes;
-    reply->setReadBufferSize(qMin(kStartBytes, ceiling));
+    reply->setReadBufferSize(kStartBytes);
     auto growth = std::make_shared<Growth>();
+    // Only the HTTP reply has the signal; looked up once, not at every growth.
+    const bool tellsFreed = reply->metaObject()->indexOfSignal("readBufferFreed(qint64)") >= 0;
     // Looked at on every arrival: progress is reported at most every 100 ms, in which a
     // peer on a fast link sends far more than the limit.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, ceiling, growth]() {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, ceiling, tellsFreed, growth]() {
         if (!reply->isRunning())
             return;
-        if (reply->bytesAvailable() > maxBytes || !growWhenNearlyFull(reply, ceiling, *growth))
+        if (reply->bytesAvailable() > maxBytes || !growWhenNearlyFull(reply, ceiling, tellsFreed, *growth))
             endFor(reply, Reason::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [growth]() { growth->giveBack(); });
