@@ -71,6 +71,11 @@ TestCase {
         return window;
     }
 
+    // QtTest's own, searched in C++ (testKit.findChild says why).
+    function findChild(parent, objectName) {
+        return testKit.findChild(parent, objectName);
+    }
+
     // A part of a window by its object name.
     function part(window, name) {
         const item = findChild(window.contentItem, name) || findChild(window, name);

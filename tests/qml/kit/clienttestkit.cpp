@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlListReference>
 #include <QtQml/qqml.h>
 #include <QQuickWindow>
 #include <QTest>
@@ -26,6 +27,26 @@ void qml_register_types_zelka();
 namespace {
 
 std::atomic<ClientTestKit *> g_recordingKit{nullptr};
+
+QObject *findVisualChild(QObject *parent, const QString &objectName)
+{
+    if (!parent)
+        return nullptr;
+    const QQmlListReference children(parent, "children");
+    if (!children.isValid())
+        return nullptr;
+    const qsizetype count = children.count();
+    for (qsizetype i = 0; i < count; ++i) {
+        QObject *child = children.at(i);
+        if (child && child->objectName() == objectName)
+            return child;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        if (QObject *found = findVisualChild(children.at(i), objectName))
+            return found;
+    }
+    return nullptr;
+}
 QtMessageHandler g_previousHandler = nullptr;
 
 } // namespace
@@ -133,6 +154,13 @@ void ClientTestKit::setRequestTimeout(int milliseconds)
 {
     HttpManager *http = NetworkManager::instance()->httpManager();
     http->setRequestTimeout(milliseconds > 0 ? milliseconds : HttpManager::DefaultRequestTimeoutMs);
+}
+
+QObject *ClientTestKit::findChild(QObject *parent, const QString &objectName) const
+{
+    if (QObject *found = findVisualChild(parent, objectName))
+        return found;
+    return parent ? parent->findChild<QObject *>(objectName) : nullptr;
 }
 
 bool ClientTestKit::isTypeRegistered(const QString &uri, const QString &name) const

@@ -46,6 +46,11 @@ public:
     // How long the client's transport waits for an unanswered API call; 0 or less
     // restores its usual limit.
     Q_INVOKABLE void setRequestTimeout(int milliseconds);
+    // QtTest's findChild, searched the same way (a parent's "children" first, each
+    // child's own after, then its QObject children) but in C++: QtTest walks the tree in
+    // JavaScript, making a list object at every step, which took a third of a test's time
+    // on a whole main window.
+    Q_INVOKABLE QObject *findChild(QObject *parent, const QString &objectName) const;
     // Whether a QML type of that name is registered under the module URI, version 1.0,
     // without importing the module.
     Q_INVOKABLE bool isTypeRegistered(const QString &uri, const QString &name) const;
