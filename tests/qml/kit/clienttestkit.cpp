@@ -28,6 +28,8 @@ namespace {
 
 std::atomic<ClientTestKit *> g_recordingKit{nullptr};
 
+// QtTest's visual search: the parent's "children" list (an item's child items), then each
+// child's subtree in turn.
 QObject *findVisualChild(QObject *parent, const QString &objectName)
 {
     if (!parent)
@@ -47,6 +49,7 @@ QObject *findVisualChild(QObject *parent, const QString &objectName)
     }
     return nullptr;
 }
+
 QtMessageHandler g_previousHandler = nullptr;
 
 } // namespace

@@ -48,8 +48,8 @@ public:
     Q_INVOKABLE void setRequestTimeout(int milliseconds);
     // QtTest's findChild, searched the same way (a parent's "children" first, each
     // child's own after, then its QObject children) but in C++: QtTest walks the tree in
-    // JavaScript, making a list object at every step, which took a third of a test's time
-    // on a whole main window.
+    // JavaScript, making a list object at every step: a quarter of the main window's tests'
+    // time went into it.
     Q_INVOKABLE QObject *findChild(QObject *parent, const QString &objectName) const;
     // Whether a QML type of that name is registered under the module URI, version 1.0,
     // without importing the module.
