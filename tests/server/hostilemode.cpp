@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kVastSide = 8192;
 const QString kOtherHost = QStringLiteral("127.0.0.2");
 
 // Fields whose values go back to the server or steer the client as they came: made hostile
@@ -47,20 +46,27 @@ bool isSnapshot(const QString &path)
            && (path.endsWith(QLatin1String(".h264")) || path.endsWith(QLatin1String(".h265")));
 }
 
+// H.264 snapshots are 8192 x 8192, past what any level of a codec allows; H.265 ones are
+// 8192 x 4352, the most a level allows.
 QString vastSnapshotName(const QString &path)
 {
-    return path.endsWith(QLatin1String(".h265")) ? QStringLiteral("snap8k.h265") : QStringLiteral("snap8k.h264");
+    return path.endsWith(QLatin1String(".h265")) ? QStringLiteral("snap-8192x4352.h265") : QStringLiteral("snap8k.h264");
 }
 
 // Flat grey pictures, a few KB each however large, as parameter sets and one IDR.
 QList<MediaFixtures::Recipe> vastSnapshotRecipes()
 {
-    const QStringList source = {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("color=c=gray:size=%1x%1:rate=25").arg(kVastSide),
-                                QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
-    return {{QStringLiteral("snap8k.h264"), source + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-f"), QStringLiteral("h264")}},
-            {QStringLiteral("snap8k.h265"), source + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
-                                                                 QStringLiteral("log-level=error"), QStringLiteral("-f"), QStringLiteral("hevc")}}};
+    const auto source = [](const QString &size) {
+        return QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("color=c=gray:size=%1:rate=25").arg(size), QStringLiteral("-frames:v"),
+                           QStringLiteral("1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    };
+    return {{QStringLiteral("snap8k.h264"), source(QStringLiteral("8192x8192"))
+                                                + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-f"), QStringLiteral("h264")}},
+            {QStringLiteral("snap-8192x4352.h265"),
+             source(QStringLiteral("8192x4352"))
+                 + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+                               QStringLiteral("log-level=error"), QStringLiteral("-f"), QStringLiteral("hevc")}}};
 }
 
 // What an endless picture opens with before the filler: its kind's signature.

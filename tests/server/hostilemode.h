@@ -11,7 +11,8 @@ class MediaFixtures;
 // The server as an attacker would run it, for the client's hostile walk: every text of a JSON
 // answer carries an <img> of a local canary file and one of the other host (127.0.0.2), the
 // paths name "@127.0.0.2:<port>", the keepalive address is on 127.0.0.2, pictures (adverts,
-// captcha, alarm pictures, map tiles, record snapshots) never end, snapshots are 8192x8192.
+// captcha, alarm pictures, map tiles, record snapshots) never end, snapshots are vast (H.264
+// 8192x8192, past every level of the codec; H.265 8192x4352, the most a level allows).
 // Of each path field, every other one the server sends (the first, the third...) names the
 // other host and the rest this server, so that a client which refuses the first still meets the
 // pictures behind the others. A client that resolves "@127.0.0.2:<port>/x" on this server, as

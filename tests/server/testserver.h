@@ -108,7 +108,7 @@ public:
     // Back to the state after start(): empty log, no faults, no talk chunks, the
     // start-up data again.
     void reset();
-    // Switching it on makes the 8192x8192 snapshots once (ffmpeg); false when that fails.
+    // Switching it on makes the vast snapshots once (ffmpeg); false when that fails.
     bool setHostility(const TestServerHostility &hostility);
     TestServerHostility hostility() const;
     QList<QByteArray> talkChunks(const QString &deviceId, const QString &channelId) const;

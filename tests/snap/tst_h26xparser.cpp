@@ -352,6 +352,10 @@ void TestH26xParser::h265Syntax_data()
     plain.width = 1280;
     plain.height = 720;
     QTest::newRow("no window") << plain << 1280 << 720;
+    H265Sps largest;
+    largest.width = 8192;
+    largest.height = 4352;
+    QTest::newRow("the largest any level allows") << largest << 8192 << 4352;
 }
 
 void TestH26xParser::h265Syntax()
@@ -373,6 +377,10 @@ void TestH26xParser::sizesOutsideTheLimitAreRefused_data()
     H264Sps wide;
     wide.widthInMbsMinus1 = 512; // 8208 pixels
     QTest::newRow("h264 wider than 8192") << h264Body(wide) << int(H264Codec);
+    H264Sps square;
+    square.widthInMbsMinus1 = 511;
+    square.heightInMapUnitsMinus1 = 511;
+    QTest::newRow("h264 8192 x 8192, past every level") << h264Body(square) << int(H264Codec);
     H264Sps huge;
     huge.widthInMbsMinus1 = 0xFFFFFFFEull; // (2^32 - 1) * 16 overflows 32 bits
     huge.heightInMapUnitsMinus1 = 0xFFFFFFFEull;
@@ -388,6 +396,10 @@ void TestH26xParser::sizesOutsideTheLimitAreRefused_data()
     H265Sps tall;
     tall.height = 8200;
     QTest::newRow("h265 taller than 8192") << h265Body(tall) << int(H265Codec);
+    H265Sps pastLevels;
+    pastLevels.width = 8192;
+    pastLevels.height = 4360;
+    QTest::newRow("h265 8192 x 4360, past every level") << h265Body(pastLevels) << int(H265Codec);
     H265Sps zero;
     zero.width = 0;
     QTest::newRow("h265 zero width") << h265Body(zero) << int(H265Codec);
@@ -550,7 +562,8 @@ void TestH26xParser::garbageIsRefused()
         }
         const video_info_t info = parse(body);
         const bool empty = info.width == 0 && info.height == 0;
-        const bool inRange = info.width >= 1 && info.width <= 8192 && info.height >= 1 && info.height <= 8192;
+        const bool inRange = info.width >= 1 && info.width <= 8192 && info.height >= 1 && info.height <= 8192
+            && info.width * info.height <= 8192 * 4352;
         if (failure.isEmpty() && (!(empty || inRange) || info.codec < 0 || info.codec > 2))
             failure = QString::fromLatin1(body.toHex());
     }

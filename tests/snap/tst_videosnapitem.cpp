@@ -346,20 +346,20 @@ void TestVideoSnapItem::failedDecodeKeepsThePreviousPicture()
 }
 
 // A small picture whose parameter sets are followed by one it does not use (another id),
-// claiming 8192 x 8192: the picture is kept at the size the decoder made (16 KB), not
-// scaled up to the claim (256 MB).
+// claiming 8192 x 4352: the picture is kept at the size the decoder made (16 KB), not
+// scaled up to the claim (136 MB).
 void TestVideoSnapItem::unusedParameterSetDoesNotSizeThePicture()
 {
     SyntheticUnits::H264Sps claim;
     claim.id = 1;
     claim.widthInMbsMinus1 = 511;
-    claim.heightInMapUnitsMinus1 = 511;
+    claim.heightInMapUnitsMinus1 = 271;
     QByteArray body = SnapBodies::contents(m_small);
     const int picture = body.indexOf(QByteArray::fromHex("00000165")); // the key picture's unit
     QVERIFY(picture > 0);
     body.insert(picture, SyntheticUnits::body({SyntheticUnits::h264SpsUnit(claim)}));
     const video_info_t info = getVideoInfo(reinterpret_cast<const uint8_t *>(body.constData()), int(body.size()));
-    QCOMPARE(QSize(info.width, info.height), QSize(8192, 8192)); // what the parameter sets claim
+    QCOMPARE(QSize(info.width, info.height), QSize(8192, 4352)); // what the parameter sets claim
     const QImage kept = decodeSnapPicture(body, info);
     QCOMPARE(kept.size(), QSize(64, 64));
     QCOMPARE(kept.sizeInBytes(), qsizetype(64 * 64 * 4));
@@ -498,8 +498,8 @@ void TestVideoSnapItem::pageOfSixtyDoesNotBlockTheGui()
     }
 }
 
-// A snapshot the server sends is a preview: a picture that really is 8192 x 8192 (a flat
-// colour, about 15 KB of H.264 or H.265) is kept at 1080 x 1080, not at 256 MB, and items
+// A snapshot the server sends is a preview: a picture that really is 8192 x 4352, the largest
+// taken (a flat colour, a few KB of H.264 or H.265), is kept at 1920 x 1020, not at 136 MB, and items
 // showing such pictures hold a few megabytes each (20 of them within 300 MB). Smaller
 // pictures keep their size (pictureMatchesFfmpeg, unusedParameterSetDoesNotSizeThePicture).
 void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
@@ -507,17 +507,17 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
     const QStringList fast = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
     const QString green = QStringLiteral("color=c=green");
     const QList<SnapBodies::Recipe> vast = {
-        SnapBodies::recipe(QStringLiteral("h264"), 8192, 8192, QStringLiteral("yuv420p"), fast, green),
-        SnapBodies::recipe(QStringLiteral("h265"), 8192, 8192, QStringLiteral("yuv420p"), fast, green)};
+        SnapBodies::recipe(QStringLiteral("h264"), 8192, 4352, QStringLiteral("yuv420p"), fast, green),
+        SnapBodies::recipe(QStringLiteral("h265"), 8192, 4352, QStringLiteral("yuv420p"), fast, green)};
     QString error;
     QVERIFY2(SnapBodies::ensure(vast, &error), qPrintable(error));
     for (const SnapBodies::Recipe &recipe : vast) {
         const QByteArray body = SnapBodies::contents(recipe);
         const video_info_t info = getVideoInfo(reinterpret_cast<const uint8_t *>(body.constData()), int(body.size()));
-        QCOMPARE(QSize(info.width, info.height), QSize(8192, 8192));
+        QCOMPARE(QSize(info.width, info.height), QSize(8192, 4352));
         const QImage kept = decodeSnapPicture(body, info);
-        QCOMPARE(kept.size(), QSize(1080, 1080));
-        QVERIFY(isNear(kept.pixel(540, 540), QColor(0, 128, 0)));
+        QCOMPARE(kept.size(), QSize(1920, 1020));
+        QVERIFY(isNear(kept.pixel(960, 510), QColor(0, 128, 0)));
         m_scene.serve(QStringLiteral("/snap/vast/") + recipe.name, body);
     }
     // Scaled down, the aspect ratio is kept.
@@ -529,7 +529,7 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
     // the system); it holds for the rest of the process, so this case runs last.
     AllocatorTuning::apply();
     // More items than pictures decode at once: each decode holds its picture at full size
-    // (about 100 MB at 8192 x 8192) until it is scaled, and a page of them all at once
+    // (about 50 MB at 8192 x 4352) until it is scaled, and a page of them all at once
     // took gigabytes for a moment.
     constexpr int kItems = 8;
     m_window = m_scene.window(kItems * 160, 90);
@@ -545,7 +545,7 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
         items.push_back(item);
     }
     // The pictures decode one after another: each one shown is an event of its own, given
-    // the usual wait (a loaded machine takes seconds per 8192 x 8192 picture).
+    // the usual wait (a loaded machine takes seconds per 8192 x 4352 picture).
     const auto shown = [&items] {
         return int(std::count_if(items.begin(), items.end(), [](VideoSnapItem *item) { return item->snapValid(); }));
     };
@@ -554,7 +554,7 @@ void TestVideoSnapItem::largeSnapshotsAreKeptAsPreviews()
                                   kEventWaitMs);
     QVERIFY(isNear(grab().pixel(80, 45), QColor(0, 128, 0)));
     const qint64 grown = residentBytes() - before;
-    // Kept for 160 x 90, not at 1080 x 1080 (4.5 MB each).
+    // Kept for 160 x 90, not at 1920 x 1020 (7.5 MB each).
     QVERIFY2(grown < kItems * 3 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grown >> 20)));
     if (peakBefore > 0) {
         const qint64 peakGrown = peakResidentBytes() - peakBefore;

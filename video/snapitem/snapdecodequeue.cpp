@@ -85,7 +85,7 @@ void SnapDecodeQueue::run()
                 result.picture = decodeSnapPicture(job->body, job->info, job->drawn, &result.decoded);
         }
         // The decoder's tables lie freed in this thread's heap, and the heap keeps them: a page
-        // of 8192 x 8192 snapshots left 180 MB there.
+        // of the largest snapshots left 180 MB there.
         AllocatorTuning::noteStreamFreed();
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {

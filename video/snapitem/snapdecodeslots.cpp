@@ -1,10 +1,12 @@
 #include "snapdecodeslots.h"
 
+#include "h26xparser.h"
+
 SnapDecodeSlots &SnapDecodeSlots::instance()
 {
-    // One picture of the largest size seen from servers, whatever the number of cores:
-    // the peak must not grow with them.
-    static SnapDecodeSlots shared(qint64(8192) * 8192);
+    // One picture of the largest size taken, whatever the number of cores: the peak must
+    // not grow with them.
+    static SnapDecodeSlots shared(kMaxSnapPixels);
     return shared;
 }
 

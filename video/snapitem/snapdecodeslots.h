@@ -7,10 +7,11 @@
 #include <QtGlobal>
 
 // How much snapshot decoding runs at once in the whole process, counted in pixels. A
-// picture the server sends may really be 8192 x 8192: the decoder holds it at full size
-// until it is scaled to a preview (over 150 MB at that size), and a page shows twenty
-// snapshots, each with a decode queue of its own; all at once they took gigabytes for a
-// moment. Ordinary pictures share the budget many at a time; a vast one decodes alone.
+// picture the server sends may really be 8192 x 4352 (the largest taken): the decoder holds
+// it at full size until it is scaled to a preview (over 100 MB at that size), and a page
+// shows twenty snapshots, each with a decode queue of its own; all at once they took
+// gigabytes for a moment. Ordinary pictures share the budget many at a time; a vast one
+// decodes alone.
 class SnapDecodeSlots
 {
 public:

@@ -143,7 +143,8 @@ video_info_t readH265(const ParameterSets &sets)
 
 bool isAcceptedSnapSize(int64_t width, int64_t height)
 {
-    return width >= 1 && width <= kMaxSnapSide && height >= 1 && height <= kMaxSnapSide;
+    return width >= 1 && width <= kMaxSnapSide && height >= 1 && height <= kMaxSnapSide
+        && width * height <= kMaxSnapPixels;
 }
 
 int nal_to_rbsp(int header_size, const uint8_t *nal, int *nal_size, uint8_t *rbsp, int *rbsp_size)
