@@ -189,10 +189,10 @@ window_box() {
 
 # Waits until the current window is at X Y with size W H; WHAT names the wait.
 expect_box() {
-  local want="$1 $2 $3 $4" what=$5 seen deadline=$((SECONDS + E2E_PATIENCE))
+  local want="$1 $2 $3 $4" what=$5 seen deadline=$((SECONDS + E2E_PATIENCE)) checks=0
   until seen=$(window_box) && [ "$seen" = "$want" ]; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "waited ${E2E_PATIENCE} s for $what: the window at $want (now $seen)"
-    sleep 0.2
+    e2e_poll_rest $((checks += 1))
   done
   e2e_refresh_geometry
 }

@@ -100,14 +100,20 @@ e2e_cleanup() {
   fi
 }
 
-# Retries COMMAND (a shell function or command line) every 0.2 s until it succeeds or
-# the patience runs out; WHAT names the wait in the failure.
+# The rest before check N + 1 of a wait: most waits end within a frame or two, so the
+# first checks come quickly; later ones 0.2 s apart, not to busy a loaded machine.
+e2e_poll_rest() {
+  if [ "$1" -le 4 ]; then sleep 0.05; else sleep 0.2; fi
+}
+
+# Retries COMMAND (a shell function or command line) until it succeeds or the patience
+# runs out (e2e_poll_rest between checks); WHAT names the wait in the failure.
 e2e_until() {
   local what=$1; shift
-  local deadline=$((SECONDS + E2E_PATIENCE))
+  local deadline=$((SECONDS + E2E_PATIENCE)) checks=0
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "waited ${E2E_PATIENCE} s for $what"
-    sleep 0.2
+    e2e_poll_rest $((checks += 1))
   done
 }
 
