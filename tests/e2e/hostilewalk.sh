@@ -2,7 +2,7 @@
 # The client against a server that wants to harm it: the test server's hostile mode puts an
 # <img> of a local canary file and one of another host (127.0.0.2) into every text, makes
 # every other path name "@127.0.0.2:PORT", points the keepalive at 127.0.0.2, sends pictures
-# that never end, 8192x8192 snapshots and a talk-back message that never ends. One walk through
+# that never end, vast snapshots and a talk-back message that never ends. One walk through
 # every page (login window, home, video square with 30 snapshots, real-time with a live tile
 # and talk-back, map, records, alarms) on the ordinary server, then the same walk on the
 # hostile one: a listener on 127.0.0.2 hears nothing, the client never opens the canary
