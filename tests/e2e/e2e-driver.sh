@@ -51,7 +51,7 @@ e2e_fail() {
   # What the screen and the server saw at the failure: a missing request is often a click
   # that went elsewhere.
   if [ -n "${E2E_OUTPUT:-}" ] && [ -n "${DISPLAY:-}" ]; then
-    import -window root "$E2E_OUTPUT/failure.png" 2>/dev/null && echo "e2e: screenshot $E2E_OUTPUT/failure.png" >&2
+    e2e_grab "$E2E_OUTPUT/failure.png" 2>/dev/null && echo "e2e: screenshot $E2E_OUTPUT/failure.png" >&2
   fi
   if [ -n "${E2E_PORT:-}" ]; then
     echo "--- the test server's last requests" >&2
@@ -148,9 +148,10 @@ e2e_init() {
   E2E_BIN=$(cd "$1" && pwd)
   [ -x "$E2E_BIN/ZelkaVSS_Client" ] || e2e_fail "no client in $E2E_BIN"
   [ -n "${DISPLAY:-}" ] || e2e_fail "no X display: run under tests/common/with-xvfb.sh"
-  for tool in xdotool xset import curl ffmpeg; do
+  for tool in xdotool xset convert compare curl ffmpeg; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh installs it)"
   done
+  [ -x "$E2E_BIN/zelka_screen_grab" ] || e2e_fail "no screen grabber beside the client (it is built with it)"
   e2e_expect_no_key_repeat
   mkdir -p "$E2E_OUTPUT"
   E2E_DIR=$(mktemp -d "$E2E_OUTPUT/client.XXXXXX")
@@ -313,8 +314,18 @@ e2e_key() {
   xdotool key -- "$1"
 }
 
+# The whole screen as FILE.png: the grabber built beside the client, or ImageMagick's before
+# e2e_init has found it.
+e2e_grab() {
+  if [ -x "${E2E_BIN:-}/zelka_screen_grab" ]; then
+    "$E2E_BIN/zelka_screen_grab" "$1"
+  else
+    import -window root "$1"
+  fi
+}
+
 e2e_screenshot() {
-  import -window root "$E2E_OUTPUT/$1.png"
+  e2e_grab "$E2E_OUTPUT/$1.png" || e2e_fail "cannot take a screenshot"
   e2e_note "screenshot $E2E_OUTPUT/$1.png"
 }
 
