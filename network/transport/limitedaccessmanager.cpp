@@ -1,10 +1,15 @@
 #include "limitedaccessmanager.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
+#include <QTimer>
 #include <QNetworkReply>
 
 #include <algorithm>
 
+#include "boundedhttpreply.h"
+#include "httpconnectionpool.h"
 #include "replylimits.h"
 #include "secretmask.h"
 
@@ -20,7 +25,33 @@ bool breaksHeader(const QByteArray &bytes)
 LimitedAccessManager::LimitedAccessManager(QObject *parent, qint64 answerLimit)
     : QNetworkAccessManager(parent)
     , m_answerLimit(answerLimit < 0 ? ReplyLimits::kAnswerBytes : answerLimit)
+    , m_connections(new HttpConnectionPool(this))
 {
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && application->thread() == thread())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this]() { deliverChanges(kDeliverAtQuitMs); });
+}
+
+void LimitedAccessManager::deliverChanges(int milliseconds)
+{
+    const auto undelivered = [this]() {
+        const QList<BoundedHttpReply *> replies = findChildren<BoundedHttpReply *>(Qt::FindDirectChildrenOnly);
+        return std::any_of(replies.cbegin(), replies.cend(),
+                           [](const BoundedHttpReply *reply) { return reply->isUndeliveredChange(); });
+    };
+    if (!undelivered())
+        return;
+    // No request waits behind answers nobody will read any more.
+    m_connections->admitAll();
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&]() {
+        if (!undelivered())
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool LimitedAccessManager::headersAreSafe(const QNetworkRequest &request)
@@ -43,7 +74,9 @@ QNetworkReply *LimitedAccessManager::createRequest(Operation operation, const QN
         ReplyLimits::markRefused(reply, ReplyLimits::Reason::UnsafeHeader);
         return reply;
     }
-    QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, outgoingData);
+    QNetworkReply *reply = BoundedHttpReply::carries(request, this)
+        ? new BoundedHttpReply(m_connections, this, operation, request, outgoingData)
+        : QNetworkAccessManager::createRequest(operation, request, outgoingData);
     ReplyLimits::armSize(reply, m_answerLimit);
     return reply;
 }

@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -7,9 +8,12 @@
 #include <limits>
 
 #include "httptransportkit.h"
+#include "limitedaccessmanager.h"
+#include "replylimits.h"
 #include "threadedtestserver.h"
 #include "logcapture.h"
 #include "residentmemory.h"
+#include "straylistener.h"
 
 // API exchanges: headers, statuses, time and size limits, the queue, Digest and Basic.
 // Downloads: tst_httpdownloads.
@@ -182,9 +186,8 @@ private slots:
             QCOMPARE(other->finishedCount, 0);
         qDeleteAll(outstanding); // released before their end, as a page that goes away does
 
-        // Answers that never end, several at once, while this thread is too busy to read
-        // them (their server answers from a thread of its own): the network layer reads
-        // ahead for each no further than its reply's buffer. Each ends as too large.
+        // Answers that never end, several at once, their server answering from a thread of
+        // its own. Each ends as too large.
         TestServerFault endless;
         endless.endless = true;
         fault(QStringLiteral("/endless"), endless);
@@ -206,27 +209,40 @@ private slots:
         const auto allEnded = [&] {
             return std::all_of(endlessOnes.cbegin(), endlessOnes.cend(), [](const auto &o) { return o->finishedCount > 0; });
         };
-        const qint64 atStart = residentBytes();
-        qint64 grownBy = 0;
-        QElapsedTimer waited;
-        waited.start();
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // The sanitizers' allocators keep freed memory in quarantine of their own.
         constexpr qint64 mostGrowth = std::numeric_limits<qint64>::max();
 #else
         constexpr qint64 mostGrowth = 256 * 1024 * 1024;
 #endif
-        while (!allEnded() && grownBy < mostGrowth && waited.elapsed() < kEventWaitMs) {
-            QThread::msleep(500);
-            grownBy = std::max(grownBy, residentBytes() - atStart);
-            QCoreApplication::processEvents();
-        }
         // Each holds what its buffer allows: the small starts and the shared growth, not
         // twelve times the limit.
-        QVERIFY2(allEnded(), qPrintable(QStringLiteral("%1 MB more").arg(grownBy >> 20)));
+        const BoundedWait together = waitWithinMemory(allEnded, mostGrowth);
+        QVERIFY2(together.done, qPrintable(QStringLiteral("%1 MB more").arg(together.grownBy >> 20)));
         for (const auto &outcome : endlessOnes)
             QCOMPARE(outcome->error, int(HttpRequest::AnswerTooLarge));
-        qInfo("%d endless answers at once, read late: %lld MB more", int(endlessOnes.size()), grownBy >> 20);
+        qInfo("%d endless answers at once: %lld MB more", int(endlessOnes.size()), together.grownBy >> 20);
+
+        // A limit set late holds from the first byte: the thread that asked is held up
+        // between the request and its limit while the answer comes at full speed.
+        LimitedAccessManager unarmed(nullptr, 0);
+        const QUrl farUrl(QStringLiteral("http://%1:%2/").arg(farHost).arg(farPort));
+        far.call([](TestServer *server) { server->setFault(QStringLiteral("/small"), bodyFault(200, "{}")); });
+        // A kept-alive connection first, as the client's earlier calls leave: the answer
+        // then comes at once.
+        QNetworkReply *warm = unarmed.get(QNetworkRequest(farUrl.resolved(QUrl(QStringLiteral("small")))));
+        QVERIFY(QTest::qWaitFor([warm] { return warm->isFinished(); }, kEventWaitMs));
+        const qint64 beforeLate = residentBytes();
+        QNetworkReply *late = unarmed.get(QNetworkRequest(farUrl.resolved(QUrl(QStringLiteral("endless")))));
+        QThread::msleep(1000);
+        ReplyLimits::armSize(late, 4 * 1024 * 1024);
+        const qint64 whileHeldUp = residentBytes() - beforeLate;
+        const BoundedWait armedLate = waitWithinMemory([late] { return late->isFinished(); }, mostGrowth / 2);
+        const qint64 lateGrowth = std::max(whileHeldUp, residentBytes() - beforeLate) + armedLate.grownBy;
+        QVERIFY2(armedLate.done && lateGrowth < mostGrowth / 2,
+                 qPrintable(QStringLiteral("%1 MB more").arg(lateGrowth >> 20)));
+        QVERIFY(ReplyLimits::reasonOf(late) == ReplyLimits::Reason::TooLarge);
+        qInfo("limit armed late: %lld MB more", lateGrowth >> 20);
 
         m_http->setAnswerLimit(4 * 1024 * 1024);
         const qint64 before = residentBytes();
@@ -360,6 +376,73 @@ private slots:
         const QList<TestServerRequest> log = m_server.requestLog();
         QCOMPARE(log.size(), 2);
         QVERIFY(log.at(1).header("authorization").startsWith("Basic "));
+    }
+
+    // What the wire takes from a server besides a body: a head is held to a limit as a body
+    // is, a redirect is the answer itself (never followed to the address it names, token and
+    // all), and a kept-alive connection the server dropped under a request is tried again.
+    void headsRedirectsAndDroppedConnections()
+    {
+        StrayListener stray;
+        QVERIFY(stray.listen());
+        QTcpServer scripted;
+        QVERIFY(scripted.listen(QHostAddress::LocalHost));
+        QList<QByteArray> answers; // one per request, in order; empty: closed unanswered
+        int requests = 0;
+        int connections = 0;
+        QObject::connect(&scripted, &QTcpServer::newConnection, &scripted, [&] {
+            while (QTcpSocket *socket = scripted.nextPendingConnection()) {
+                ++connections;
+                auto pending = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, pending] {
+                    *pending += socket->readAll();
+                    for (qsizetype end = pending->indexOf("\r\n\r\n"); end >= 0; end = pending->indexOf("\r\n\r\n")) {
+                        pending->remove(0, end + 4);
+                        const QByteArray answer = answers.value(requests++);
+                        if (answer.isEmpty())
+                            socket->close();
+                        else
+                            socket->write(answer);
+                    }
+                });
+            }
+        });
+        LimitedAccessManager manager;
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/x").arg(scripted.serverPort()));
+        const auto fetch = [&](const QByteArray &answer) {
+            answers.append(answer);
+            QNetworkRequest request(url);
+            request.setRawHeader("token", "operator-token");
+            QNetworkReply *reply = manager.get(request);
+            // One not ended in time fails the checks on it.
+            [[maybe_unused]] const bool ended = QTest::qWaitFor([reply] { return reply->isFinished(); }, kEventWaitMs);
+            return reply;
+        };
+
+        const QByteArray head = "HTTP/1.1 200 OK\r\n";
+        QCOMPARE(fetch(head + "X-Long: " + QByteArray(2 * 1024 * 1024, 'a'))->error(), QNetworkReply::ProtocolFailure);
+        QByteArray manyLines = head;
+        for (int i = 0; i < 1000; ++i)
+            manyLines += "X-" + QByteArray::number(i) + ": v\r\n";
+        QCOMPARE(fetch(manyLines + "\r\n")->error(), QNetworkReply::ProtocolFailure);
+
+        const QByteArray redirect = "HTTP/1.1 302 Found\r\nLocation: http://" + stray.authority().toLatin1()
+            + "/x\r\nContent-Length: 0\r\n\r\n";
+        QNetworkReply *redirected = fetch(redirect);
+        QVERIFY(redirected->isFinished());
+        QCOMPARE(redirected->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+        QTest::qWait(200);
+        QCOMPARE(stray.connections(), 0);
+
+        // Answered and kept alive; then that connection closes under the next request,
+        // which comes again on a new one.
+        QCOMPARE(fetch(head + "Content-Length: 2\r\n\r\nok")->readAll(), QByteArray("ok"));
+        const int before = connections;
+        answers.append(QByteArray());
+        QNetworkReply *again = fetch(head + "Content-Length: 3\r\n\r\nyes");
+        QCOMPARE(again->error(), QNetworkReply::NoError);
+        QCOMPARE(again->readAll(), QByteArray("yes"));
+        QCOMPARE(connections - before, 1);
     }
 
     void authorizationNeverLogged()

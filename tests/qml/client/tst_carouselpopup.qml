@@ -163,8 +163,10 @@ ClientTestCase {
         compare(testServer.requests("/api/v1/labelchannel/info").length, 0);
         verify(!configFile.exists(), "a group carousel stores nothing");
 
-        // Later ticks go round: e a b c, then d e a b.
+        // Later ticks go round: e a b c, then d e a b. One at a time: two at once go out on
+        // two connections, and which reaches the server first is not theirs to say.
         popup.tick();
+        waitForRequests("/api/v2/channels", 2);
         popup.tick();
         const requests = waitForRequests("/api/v2/channels", 3);
         compare(idsOf(requests[1]), [401, 101, 102, 106]);

@@ -1,0 +1,81 @@
+#include "httpconnectionpool.h"
+
+#include <QTcpSocket>
+
+HttpConnectionPool::HttpConnectionPool(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HttpConnectionPool::~HttpConnectionPool() = default;
+
+void HttpConnectionPool::acquire(const QString &server, QObject *owner, const Grant &grant)
+{
+    Server &entry = m_servers[server];
+    if (entry.inUse >= limit() || !entry.waiting.isEmpty()) {
+        entry.waiting.append({owner, grant});
+        return;
+    }
+    entry.inUse += 1;
+    grant(takeIdle(entry));
+}
+
+void HttpConnectionPool::release(const QString &server, QTcpSocket *keptAlive)
+{
+    Server &entry = m_servers[server];
+    entry.inUse = qMax(0, entry.inUse - 1);
+    if (keptAlive) {
+        keptAlive->setParent(this);
+        // An idle connection the server closes, or that sends unasked, is not used again.
+        auto drop = [this, server, keptAlive]() { dropIdle(server, keptAlive); };
+        connect(keptAlive, &QTcpSocket::disconnected, this, drop);
+        connect(keptAlive, &QTcpSocket::readyRead, this, drop);
+        connect(keptAlive, &QTcpSocket::errorOccurred, this, drop);
+        entry.idle.append(keptAlive);
+    }
+    // Served from the event loop: release() is called from inside a reply's finish.
+    QMetaObject::invokeMethod(this, [this, server]() { serveWaiting(server); }, Qt::QueuedConnection);
+}
+
+void HttpConnectionPool::admitAll()
+{
+    m_admitAll = true;
+    const QList<QString> servers = m_servers.keys();
+    for (const QString &server : servers)
+        serveWaiting(server);
+}
+
+QTcpSocket *HttpConnectionPool::takeIdle(Server &server)
+{
+    while (!server.idle.isEmpty()) {
+        QTcpSocket *socket = server.idle.takeLast();
+        socket->disconnect(this);
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+            return socket;
+        socket->deleteLater();
+    }
+    return nullptr;
+}
+
+void HttpConnectionPool::dropIdle(const QString &server, QTcpSocket *socket)
+{
+    m_servers[server].idle.removeOne(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void HttpConnectionPool::serveWaiting(const QString &server)
+{
+    // Looked up again each time: a grant may start or end other turns.
+    for (;;) {
+        Server &entry = m_servers[server];
+        if (entry.inUse >= limit() || entry.waiting.isEmpty())
+            return;
+        const Waiter next = entry.waiting.takeFirst();
+        if (!next.owner)
+            continue;
+        entry.inUse += 1;
+        next.grant(takeIdle(entry));
+    }
+}
