@@ -236,8 +236,11 @@ e2e_start_server() {
   ! e2e_share server "$E2E_SERVER_PID" "$*" "$E2E_PORT $out" || E2E_SERVER_SHARED=1
 }
 
+# LINES' "\n" end lines, as written in a script or as $'...' makes them: a user name of
+# "admin" and a backslash-n would be typed over, and sent as it stands when a loaded desk
+# loses those keys.
 e2e_write_config() {
-  (umask 077 && printf '[Global]\nHost=127.0.0.1:%s\n%s' "$E2E_PORT" "${1:-}" >"$E2E_DIR/config/config.ini")
+  (umask 077 && printf '[Global]\nHost=127.0.0.1:%s\n%b' "$E2E_PORT" "${1:-}" >"$E2E_DIR/config/config.ini")
 }
 
 e2e_start_client() {
