@@ -381,7 +381,13 @@ bool BoundedHttpReplyPrivate::readLine(QByteArray &line)
             fail(QNetworkReply::ProtocolFailure, QStringLiteral("A line of the HTTP answer is too long"));
         return false;
     }
-    line = socket->readLine(BoundedHttpReply::kMaxHeadBytes + 2);
+    // Most lines are short: their end is looked for in the first few KB before a buffer as
+    // large as the longest line allowed is asked for (one that large is mapped and unmapped
+    // again for every line).
+    char start[4096];
+    const qint64 seen = socket->peek(start, sizeof start);
+    const char *end = seen > 0 ? static_cast<const char *>(std::memchr(start, '\n', size_t(seen))) : nullptr;
+    line = end ? socket->read(end - start + 1) : socket->readLine(BoundedHttpReply::kMaxHeadBytes + 2);
     answerStarted = true;
     restartTransferTimer();
     if (!line.endsWith('\n')) {
