@@ -30,7 +30,7 @@ public:
     QJSValue argument(int index, int argument) const { return call(index).property(quint32(argument)); }
     bool waitFor(int n, int timeoutMs = kEventWaitMs) const
     {
-        return QTest::qWaitFor([this, n]() { return count() >= n; }, timeoutMs);
+        return waitForEvents([this, n]() { return count() >= n; }, timeoutMs);
     }
 
 private:
@@ -76,7 +76,7 @@ public:
 
     QList<TestServerRequest> waitForLog(int n)
     {
-        (void)QTest::qWaitFor([this, n]() { return server.requestLog().size() >= n; }, kEventWaitMs);
+        (void)waitForEvents([this, n]() { return server.requestLog().size() >= n; });
         return server.requestLog();
     }
 

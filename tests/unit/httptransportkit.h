@@ -3,6 +3,7 @@
 // The transport's side of its tests: an HttpManager of its own against the in-process
 // test server, requests handed over as the API client does, and what each reported.
 #include <QDir>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,10 +96,14 @@ protected:
     Outcome run(HttpRequest *request, const std::function<void(HttpRequest *)> &duringRun = nullptr,
                 const char *slot = "request")
     {
+        const QPointer<HttpRequest> alive(request);
         const std::shared_ptr<Outcome> outcome = start(request, duringRun, slot);
-        if (!QTest::qWaitFor([outcome]() { return outcome->finishedCount > 0; }, kEventWaitMs))
+        if (!waitForEvents([outcome]() { return outcome->finishedCount > 0; }))
             return *outcome;
-        QTest::qWait(50); // a second finished would show up here
+        // A second finished comes before the request is let go (the first one's handler
+        // deletes it later), or as that pass's follow-up.
+        (void)waitForEvents([&alive]() { return alive.isNull(); }, 50);
+        QCoreApplication::processEvents();
         return *outcome;
     }
 

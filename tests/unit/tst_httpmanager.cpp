@@ -174,8 +174,7 @@ private slots:
             outstanding.append(makeRequest(path));
             others.append(start(outstanding.last()));
         }
-        QVERIFY(QTest::qWaitFor([&] { return std::all_of(others.cbegin(), others.cbegin() + 3, [](const auto &o) { return o->progressCount > 0; }); },
-                                kEventWaitMs));
+        QVERIFY(waitForEvents([&] { return std::all_of(others.cbegin(), others.cbegin() + 3, [](const auto &o) { return o->progressCount > 0; }); }));
         const QByteArray large = patternBytes(31 * 1024 * 1024);
         fault(QStringLiteral("/large"), bodyFault(200, large));
         const Outcome whole = run(makeRequest(QStringLiteral("large")));
@@ -231,7 +230,7 @@ private slots:
         // A kept-alive connection first, as the client's earlier calls leave: the answer
         // then comes at once.
         QNetworkReply *warm = unarmed.get(QNetworkRequest(farUrl.resolved(QUrl(QStringLiteral("small")))));
-        QVERIFY(QTest::qWaitFor([warm] { return warm->isFinished(); }, kEventWaitMs));
+        QVERIFY(waitForEvents([warm] { return warm->isFinished(); }));
         const qint64 beforeLate = residentBytes();
         QNetworkReply *late = unarmed.get(QNetworkRequest(farUrl.resolved(QUrl(QStringLiteral("endless")))));
         QThread::msleep(1000);
@@ -415,7 +414,7 @@ private slots:
             request.setRawHeader("token", "operator-token");
             QNetworkReply *reply = manager.get(request);
             // One not ended in time fails the checks on it.
-            [[maybe_unused]] const bool ended = QTest::qWaitFor([reply] { return reply->isFinished(); }, kEventWaitMs);
+            [[maybe_unused]] const bool ended = waitForEvents([reply] { return reply->isFinished(); });
             return reply;
         };
 

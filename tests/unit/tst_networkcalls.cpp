@@ -188,8 +188,7 @@ private slots:
             QCOMPARE(f.recorder->argument(0, 1).toString(), played == QLatin1String("=") ? address : root() + played);
             return;
         }
-        QVERIFY(QTest::qWaitFor([&log]() { return log.contains(QStringLiteral("getChannelStream refused")); },
-                                kEventWaitMs));
+        QVERIFY(waitForEvents([&log]() { return log.contains(QStringLiteral("getChannelStream refused")); }));
         QCoreApplication::processEvents();
         QCOMPARE(f.recorder->count(), 0);
     }
@@ -278,7 +277,7 @@ private slots:
     QStringList ptzAnswers(int n)
     {
         const auto count = [this] { return f.engine->globalObject().property("order").property("length").toInt(); };
-        (void)QTest::qWaitFor([&] { return count() >= n; }, kEventWaitMs);
+        (void)waitForEvents([&] { return count() >= n; });
         return f.engine->globalObject().property("order").toVariant().toStringList();
     }
     QStringList ptzCommands(int n)
@@ -369,7 +368,7 @@ private slots:
         // the oldest hung command (101's) is given up for it, well before its time limit.
         QElapsedTimer waited;
         waited.start();
-        QVERIFY(QTest::qWaitFor([this] { return ptzCommands(0).contains(QStringLiteral("107:up")); }, kEventWaitMs));
+        QVERIFY(waitForEvents([this] { return ptzCommands(0).contains(QStringLiteral("107:up")); }));
         QVERIFY2(waited.elapsed() < 20000, "held until a hung command timed out");
         QCOMPARE(ptzAnswers(4).value(3), QStringLiteral("last:false"));
     }

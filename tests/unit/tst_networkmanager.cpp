@@ -190,13 +190,12 @@ private slots:
                                   QStringLiteral("a"), 1, QStringLiteral("20240201080000"), QJSValue(),
                                   f.recorder->callback());
         QVERIFY(f.recorder->waitFor(3));
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(waitForEvents(
             [&log]() {
                 return log.contains(QStringLiteral("getChannelStream error"))
                     && log.contains(QStringLiteral("keepaliveChannleStream error"))
                     && log.contains(QStringLiteral("keepaliveChannleStream refused"));
-            },
-            kEventWaitMs));
+            }));
         QCOMPARE(f.recorder->count(), 3); // a failed stream call stays silent
 
         // The texts still say what failed and where, with the values masked.
