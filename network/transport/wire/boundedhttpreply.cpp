@@ -1,6 +1,6 @@
 #include "boundedhttpreply.h"
+#include "boundedhttpreply_p.h"
 
-#include <QElapsedTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "httpconnectionpool.h"
+#include "httpwiretext.h"
 
 namespace {
 
@@ -21,91 +22,9 @@ static_assert(kSocketBufferBytes > BoundedHttpReply::kMaxHeadBytes);
 
 constexpr qint64 kProgressIntervalMs = 100;
 
-QByteArray verbOf(QNetworkAccessManager::Operation operation, const QNetworkRequest &request)
-{
-    switch (operation) {
-    case QNetworkAccessManager::HeadOperation:
-        return QByteArrayLiteral("HEAD");
-    case QNetworkAccessManager::GetOperation:
-        return QByteArrayLiteral("GET");
-    case QNetworkAccessManager::PutOperation:
-        return QByteArrayLiteral("PUT");
-    case QNetworkAccessManager::PostOperation:
-        return QByteArrayLiteral("POST");
-    case QNetworkAccessManager::DeleteOperation:
-        return QByteArrayLiteral("DELETE");
-    case QNetworkAccessManager::CustomOperation:
-    case QNetworkAccessManager::UnknownOperation:
-        break;
-    }
-    return request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
-}
-
 QString serverOf(const QUrl &url)
 {
     return url.host() + QLatin1Char(':') + QString::number(url.port(80));
-}
-
-QByteArray hostHeaderOf(const QUrl &url)
-{
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (url.port(80) != 80)
-        host += ':' + QByteArray::number(url.port());
-    return host;
-}
-
-QByteArray targetOf(const QUrl &url)
-{
-    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (url.hasQuery())
-        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    return target;
-}
-
-bool listHas(const QByteArray &list, const char *token)
-{
-    const QList<QByteArray> parts = list.split(',');
-    return std::any_of(parts.cbegin(), parts.cend(),
-                       [token](const QByteArray &part) { return part.trimmed().compare(token, Qt::CaseInsensitive) == 0; });
-}
-
-// As Qt's own reply names an error status, so that callers keep their meaning.
-QNetworkReply::NetworkError errorOfStatus(int status)
-{
-    switch (status) {
-    case 400:
-    case 418:
-        return QNetworkReply::ProtocolInvalidOperationError;
-    case 401:
-        return QNetworkReply::AuthenticationRequiredError;
-    case 403:
-        return QNetworkReply::ContentAccessDenied;
-    case 404:
-        return QNetworkReply::ContentNotFoundError;
-    case 405:
-        return QNetworkReply::ContentOperationNotPermittedError;
-    case 407:
-        return QNetworkReply::ProxyAuthenticationRequiredError;
-    case 409:
-        return QNetworkReply::ContentConflictError;
-    case 410:
-        return QNetworkReply::ContentGoneError;
-    case 500:
-        return QNetworkReply::InternalServerError;
-    case 501:
-        return QNetworkReply::OperationNotImplementedError;
-    case 503:
-        return QNetworkReply::ServiceUnavailableError;
-    default:
-        break;
-    }
-    if (status >= 500)
-        return QNetworkReply::UnknownServerError;
-    return status >= 400 ? QNetworkReply::UnknownContentError : QNetworkReply::NoError;
 }
 
 QNetworkReply::NetworkError errorOfSocket(QAbstractSocket::SocketError error)
@@ -124,94 +43,7 @@ QNetworkReply::NetworkError errorOfSocket(QAbstractSocket::SocketError error)
     }
 }
 
-// A length the server announced, "n" or the same "n, n" repeated; -1 when it is none.
-qint64 announcedLength(const QByteArray &value)
-{
-    qint64 length = -1;
-    for (const QByteArray &part : value.split(',')) {
-        bool ok = false;
-        const QByteArray digits = part.trimmed();
-        const qint64 one = digits.toLongLong(&ok);
-        if (!ok || one < 0 || digits.startsWith('+') || (length >= 0 && one != length))
-            return -1;
-        length = one;
-    }
-    return length;
-}
-
 } // namespace
-
-class BoundedHttpReplyPrivate
-{
-public:
-    // Where in the exchange the reply is: waiting for its turn or connection, reading the
-    // head, the body (by length, chunk by chunk, or to the connection's end), or done.
-    enum class Stage { Waiting, Head, FixedBody, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Done };
-
-    explicit BoundedHttpReplyPrivate(BoundedHttpReply *owner)
-        : q(owner)
-    {
-    }
-
-    bool done() const { return stage == Stage::Done; }
-    qint64 unread() const { return body.size() - bodyRead; }
-    qint64 room() const;
-
-    void start();
-    void take(QTcpSocket *idle);
-    void connectNew();
-    void wire();
-    void send();
-    void queueProcess();
-    void process();
-    bool step();
-    bool readLine(QByteArray &line);
-    bool countHeadLine(const QByteArray &line);
-    bool takeHeadLine(const QByteArray &line);
-    bool takeStatusLine(const QByteArray &line);
-    void endHead();
-    bool takeChunkSize(const QByteArray &line);
-    bool takeBody();
-    void peerClosed();
-    void socketFailed(QAbstractSocket::SocketError error);
-    bool retryOnNewConnection();
-    void complete();
-    void fail(QNetworkReply::NetworkError error, const QString &text);
-    void dropSocket();
-    void releaseTurn(QTcpSocket *keptAlive);
-    void restartTransferTimer();
-
-    BoundedHttpReply *q;
-    QPointer<HttpConnectionPool> pool;
-    QPointer<QNetworkAccessManager> manager;
-    QString server;
-    QByteArray verb;
-    QByteArray upload;
-    qint64 headSize = -1; // -1: not sent yet
-    qint64 written = 0;
-    QTcpSocket *socket = nullptr;
-    QTimer *transferTimer = nullptr;
-    bool holdsTurn = false;
-    bool reused = false;
-    bool retried = false;
-    bool answerStarted = false;
-    bool closedByPeer = false;
-    bool keepAlive = true;
-    bool processQueued = false;
-    Stage stage = Stage::Waiting;
-    bool http11 = true;
-    int status = 0;
-    QByteArray reason;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    qint64 headBytes = 0;
-    int headLines = 0;
-    qint64 remaining = 0;
-    qint64 announced = -1;
-    qint64 received = 0;
-    QElapsedTimer progressClock;
-    QByteArray body;
-    qsizetype bodyRead = 0;
-};
 
 qint64 BoundedHttpReplyPrivate::room() const
 {
@@ -278,33 +110,8 @@ void BoundedHttpReplyPrivate::wire()
 
 void BoundedHttpReplyPrivate::send()
 {
-    const QUrl url = q->url();
-    const QNetworkRequest request = q->request();
-    QByteArray head = verb + ' ' + targetOf(url) + " HTTP/1.1\r\nHost: " + hostHeaderOf(url) + "\r\n";
-    bool hasAgent = false;
-    bool hasCookie = false;
-    for (const QByteArray &name : request.rawHeaderList()) {
-        if (name.compare("Host", Qt::CaseInsensitive) == 0 || name.compare("Content-Length", Qt::CaseInsensitive) == 0
-            || name.compare("Connection", Qt::CaseInsensitive) == 0)
-            continue;
-        hasAgent = hasAgent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
-        hasCookie = hasCookie || name.compare("Cookie", Qt::CaseInsensitive) == 0;
-        head += name + ": " + request.rawHeader(name) + "\r\n";
-    }
-    if (!upload.isEmpty() || verb == "POST" || verb == "PUT")
-        head += "Content-Length: " + QByteArray::number(upload.size()) + "\r\n";
-    // What Qt's own stack sends: servers may look for one.
-    if (!hasAgent)
-        head += "User-Agent: Mozilla/5.0\r\n";
-    QNetworkCookieJar *jar = manager ? manager->cookieJar() : nullptr;
-    const QList<QNetworkCookie> cookies = jar && !hasCookie ? jar->cookiesForUrl(url) : QList<QNetworkCookie>();
-    if (!cookies.isEmpty()) {
-        QList<QByteArray> pairs;
-        for (const QNetworkCookie &cookie : cookies)
-            pairs.append(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
-        head += "Cookie: " + pairs.join("; ") + "\r\n";
-    }
-    head += "Connection: keep-alive\r\n\r\n";
+    const QByteArray head = HttpWireText::requestHead(verb, q->request(), upload.size(),
+                                                      manager ? manager->cookieJar() : nullptr);
 
     stage = Stage::Head;
     status = 0;
@@ -416,32 +223,22 @@ bool BoundedHttpReplyPrivate::takeHeadLine(const QByteArray &line)
         endHead();
         return true;
     }
-    if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.isEmpty()) {
-        headers.last().second += ' ' + line.trimmed();
+    if (HttpWireText::addHeaderLine(line, headers))
         return true;
-    }
-    const qsizetype colon = line.indexOf(':');
-    const QByteArray name = line.left(colon).trimmed();
-    if (colon <= 0 || name.isEmpty()) {
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid header in the HTTP answer"));
-        return false;
-    }
-    headers.append({name, line.mid(colon + 1).trimmed()});
-    return true;
+    fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid header in the HTTP answer"));
+    return false;
 }
 
 bool BoundedHttpReplyPrivate::takeStatusLine(const QByteArray &line)
 {
-    const QList<QByteArray> parts = line.split(' ');
-    bool ok = false;
-    const int code = parts.size() >= 2 ? parts.at(1).toInt(&ok) : 0;
-    if (!parts.first().startsWith("HTTP/1.") || !ok || code < 100 || code > 999 || parts.at(1).size() != 3) {
+    HttpWireText::StatusLine parsed;
+    if (!HttpWireText::parseStatusLine(line, parsed)) {
         fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid HTTP answer"));
         return false;
     }
-    http11 = parts.first() != "HTTP/1.0";
-    status = code;
-    reason = line.mid(parts.at(0).size() + parts.at(1).size() + 2);
+    http11 = parsed.http11;
+    status = parsed.status;
+    reason = parsed.reason;
     return true;
 }
 
@@ -454,10 +251,6 @@ void BoundedHttpReplyPrivate::endHead()
         headLines = 0;
         return;
     }
-    QByteArray connection;
-    QByteArray transfer;
-    QByteArray length;
-    bool hasLength = false;
     QNetworkCookieJar *jar = manager ? manager->cookieJar() : nullptr;
     for (const auto &[name, value] : std::as_const(headers)) {
         const QByteArray before = q->rawHeader(name);
@@ -465,30 +258,18 @@ void BoundedHttpReplyPrivate::endHead()
         q->setRawHeader(name, before.isEmpty() ? value : before + (cookie ? "\n" : ", ") + value);
         if (cookie && jar)
             jar->setCookiesFromUrl(QNetworkCookie::parseCookies(value), q->url());
-        if (name.compare("Connection", Qt::CaseInsensitive) == 0)
-            connection += ',' + value;
-        else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
-            transfer += ',' + value;
-        else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            length += (hasLength ? "," : "") + value;
-            hasLength = true;
-        }
     }
     q->setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
     q->setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(reason));
-    keepAlive = http11 ? !listHas(connection, "close") : listHas(connection, "keep-alive");
-
-    // How the body ends: not at all, at its last chunk, at its announced length, or with the connection.
+    const HttpWireText::Framing framing = HttpWireText::framingOf(verb, status, http11, headers);
+    keepAlive = framing.keepAlive;
     Stage next = Stage::UntilClose;
-    if (verb == "HEAD" || status == 204 || status == 304) {
+    if (framing.end == HttpWireText::Framing::End::None) {
         next = Stage::Done;
-    } else if (!transfer.isEmpty()) {
-        // Chunked must come last; any other coding runs to the connection's end.
-        const QList<QByteArray> codings = transfer.split(',');
-        if (codings.last().trimmed().compare("chunked", Qt::CaseInsensitive) == 0)
-            next = Stage::ChunkSize;
-    } else if (hasLength) {
-        announced = announcedLength(length);
+    } else if (framing.end == HttpWireText::Framing::End::Chunks) {
+        next = Stage::ChunkSize;
+    } else if (framing.end == HttpWireText::Framing::End::Length) {
+        announced = framing.length;
         if (announced < 0) {
             fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid Content-Length in the HTTP answer"));
             return;
@@ -496,8 +277,6 @@ void BoundedHttpReplyPrivate::endHead()
         remaining = announced;
         next = announced > 0 ? Stage::FixedBody : Stage::Done;
     }
-    if (next == Stage::UntilClose)
-        keepAlive = false;
     // Done only once complete() has run.
     const bool whole = next == Stage::Done;
     if (!whole)
@@ -510,11 +289,8 @@ void BoundedHttpReplyPrivate::endHead()
 
 bool BoundedHttpReplyPrivate::takeChunkSize(const QByteArray &line)
 {
-    const qsizetype extension = line.indexOf(';');
-    const QByteArray digits = (extension < 0 ? line : line.left(extension)).trimmed();
-    bool ok = false;
-    const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
-    if (!ok || size < 0 || digits.startsWith('+') || digits.startsWith('-')) {
+    const qint64 size = HttpWireText::chunkSize(line);
+    if (size < 0) {
         fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid chunk in the HTTP answer"));
         return false;
     }
@@ -620,7 +396,7 @@ void BoundedHttpReplyPrivate::complete()
     stage = Stage::Done;
     transferTimer->stop();
     releaseTurn(kept);
-    const QNetworkReply::NetworkError error = errorOfStatus(status);
+    const QNetworkReply::NetworkError error = HttpWireText::errorOfStatus(status);
     if (error != QNetworkReply::NoError)
         q->setError(error, QStringLiteral("Error transferring %1 - server replied: %2")
                                .arg(q->url().toString(), QString::fromLatin1(reason)));
@@ -691,7 +467,7 @@ BoundedHttpReply::BoundedHttpReply(HttpConnectionPool *pool, QNetworkAccessManag
     d->pool = pool;
     d->manager = manager;
     d->server = serverOf(request.url());
-    d->verb = verbOf(operation, request);
+    d->verb = HttpWireText::verbOf(operation, request);
     // The client's bodies are built in memory (JSON, a form): taken whole now, while the
     // caller's device surely lives.
     if (outgoingData)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include "boundedhttpreply.h"
+#include "httpwiretext.h"
+
+class QTimer;
+
+// The exchange behind a BoundedHttpReply: its connection, where it is in the answer, and
+// the body read but not yet taken.
+class BoundedHttpReplyPrivate
+{
+public:
+    // Where in the exchange the reply is: waiting for its turn or connection, reading the
+    // head, the body (by length, chunk by chunk, or to the connection's end), or done.
+    enum class Stage { Waiting, Head, FixedBody, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Done };
+
+    explicit BoundedHttpReplyPrivate(BoundedHttpReply *owner)
+        : q(owner)
+    {
+    }
+
+    bool done() const { return stage == Stage::Done; }
+    qint64 unread() const { return body.size() - bodyRead; }
+    qint64 room() const;
+
+    void start();
+    void take(QTcpSocket *idle);
+    void connectNew();
+    void wire();
+    void send();
+    void queueProcess();
+    void process();
+    bool step();
+    bool readLine(QByteArray &line);
+    bool countHeadLine(const QByteArray &line);
+    bool takeHeadLine(const QByteArray &line);
+    bool takeStatusLine(const QByteArray &line);
+    void endHead();
+    bool takeChunkSize(const QByteArray &line);
+    bool takeBody();
+    void peerClosed();
+    void socketFailed(QAbstractSocket::SocketError error);
+    bool retryOnNewConnection();
+    void complete();
+    void fail(QNetworkReply::NetworkError error, const QString &text);
+    void dropSocket();
+    void releaseTurn(QTcpSocket *keptAlive);
+    void restartTransferTimer();
+
+    BoundedHttpReply *q;
+    QPointer<HttpConnectionPool> pool;
+    QPointer<QNetworkAccessManager> manager;
+    QString server;
+    QByteArray verb;
+    QByteArray upload;
+    qint64 headSize = -1; // -1: not sent yet
+    qint64 written = 0;
+    QTcpSocket *socket = nullptr;
+    QTimer *transferTimer = nullptr;
+    bool holdsTurn = false;
+    bool reused = false;
+    bool retried = false;
+    bool answerStarted = false;
+    bool closedByPeer = false;
+    bool keepAlive = true;
+    bool processQueued = false;
+    Stage stage = Stage::Waiting;
+    bool http11 = true;
+    int status = 0;
+    QByteArray reason;
+    HttpWireText::Headers headers;
+    qint64 headBytes = 0;
+    int headLines = 0;
+    qint64 remaining = 0;
+    qint64 announced = -1;
+    qint64 received = 0;
+    QElapsedTimer progressClock;
+    QByteArray body;
+    qsizetype bodyRead = 0;
+};
