@@ -408,11 +408,11 @@ private slots:
         });
         LimitedAccessManager manager;
         const QUrl url(QStringLiteral("http://127.0.0.1:%1/x").arg(scripted.serverPort()));
-        const auto fetch = [&](const QByteArray &answer) {
+        const auto fetch = [&](const QByteArray &answer, const QByteArray &verb = "GET") {
             answers.append(answer);
             QNetworkRequest request(url);
             request.setRawHeader("token", "operator-token");
-            QNetworkReply *reply = manager.get(request);
+            QNetworkReply *reply = verb == "HEAD" ? manager.head(request) : manager.get(request);
             // One not ended in time fails the checks on it.
             [[maybe_unused]] const bool ended = waitForEvents([reply] { return reply->isFinished(); });
             return reply;
@@ -442,6 +442,54 @@ private slots:
         QCOMPARE(again->error(), QNetworkReply::NoError);
         QCOMPARE(again->readAll(), QByteArray("yes"));
         QCOMPARE(connections - before, 1);
+
+        // Heads that end the answer: interim ones before the real one (their headers not
+        // kept), a HEAD's or a 204's length with no body after it. Each ends at once, and
+        // its kept-alive connection serves the next request.
+        struct Ended { QByteArray verb, answer, body; int status; };
+        const QByteArray real = head + "Content-Length: 4\r\n\r\nreal";
+        const QList<Ended> ended = {
+            {"GET", "HTTP/1.1 100 Continue\r\n\r\n" + real, "real", 200},
+            {"GET", "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n" + real, "real", 200},
+            {"HEAD", head + "Content-Length: 1000\r\n\r\n", "", 200},
+            {"GET", "HTTP/1.1 204 No Content\r\nContent-Length: 1000\r\n\r\n", "", 204},
+        };
+        for (const Ended &one : ended) {
+            const int connected = connections;
+            QNetworkReply *reply = fetch(one.answer, one.verb);
+            QVERIFY2(reply->isFinished() && reply->error() == QNetworkReply::NoError, one.answer.constData());
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), one.status);
+            QCOMPARE(reply->readAll(), one.body);
+            QVERIFY(!reply->hasRawHeader("Link"));
+            QCOMPARE(fetch(real)->readAll(), QByteArray("real"));
+            QCOMPARE(connections, connected);
+        }
+
+        // A body far larger than the read buffer, taken in small steps, by length and in
+        // chunks that end between the steps. The reply reads from the socket only into the
+        // room its buffer has, so it never holds more than that buffer. No size limit is
+        // armed: it grows the buffer on its own.
+        LimitedAccessManager unarmed(nullptr, 0);
+        const QByteArray large = patternBytes(300 * 1024);
+        QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < large.size(); at += 7000)
+            chunked += QByteArray::number(qMin<qsizetype>(7000, large.size() - at), 16) + "\r\n" + large.mid(at, 7000) + "\r\n";
+        for (const QByteArray &answer : {head + "Content-Length: 307200\r\n\r\n" + large, chunked + "0\r\n\r\n"}) {
+            answers.append(answer);
+            QNetworkReply *reply = unarmed.get(QNetworkRequest(url));
+            reply->setReadBufferSize(4096);
+            QByteArray taken;
+            qint64 mostHeld = 0;
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
+                mostHeld = qMax(mostHeld, reply->bytesAvailable());
+                taken += reply->read(1000);
+            });
+            QVERIFY(waitForEvents([reply] { return reply->isFinished(); }));
+            taken += reply->readAll();
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            QVERIFY(taken == large);
+            QVERIFY2(mostHeld <= 4096, qPrintable(QString::number(mostHeld)));
+        }
     }
 
     void authorizationNeverLogged()
