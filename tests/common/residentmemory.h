@@ -46,6 +46,14 @@ inline qint64 resetPeakResidentBytes()
     return peakResidentBytes();
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators hold freed memory back (AddressSanitizer's quarantine alone
+// is 256 MB): growth bounds leave them that much room.
+constexpr qint64 kAllocatorHeldBytes = 512LL * 1024 * 1024;
+#else
+constexpr qint64 kAllocatorHeldBytes = 0;
+#endif
+
 struct BoundedWait
 {
     bool done = false;
@@ -63,7 +71,7 @@ inline BoundedWait waitWithinMemory(const std::function<bool()> &done, qint64 gr
     BoundedWait result;
     for (;;) {
         result.grownBy = std::max(result.grownBy, residentBytes() - before);
-        if (result.grownBy > growthLimit)
+        if (result.grownBy > growthLimit + kAllocatorHeldBytes)
             return result;
         if (done()) {
             result.done = true;

@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <limits>
 
 #include "httptransportkit.h"
 #include "limitedaccessmanager.h"
@@ -208,12 +207,7 @@ private slots:
         const auto allEnded = [&] {
             return std::all_of(endlessOnes.cbegin(), endlessOnes.cend(), [](const auto &o) { return o->finishedCount > 0; });
         };
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // The sanitizers' allocators keep freed memory in quarantine of their own.
-        constexpr qint64 mostGrowth = std::numeric_limits<qint64>::max();
-#else
         constexpr qint64 mostGrowth = 256 * 1024 * 1024;
-#endif
         // Each holds what its buffer allows: the small starts and the shared growth, not
         // twelve times the limit.
         const BoundedWait together = waitWithinMemory(allEnded, mostGrowth);
