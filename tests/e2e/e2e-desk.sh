@@ -181,16 +181,23 @@ e2e_start_on_desk() {
   e2e_wait_window "$WINDOW_TITLE"
 }
 
-# The current window's place and size as "X Y W H".
-window_box() {
+# The current window's place and size as "X Y W H", in BOX; the waits below read it so,
+# with no subshell of their own for each look.
+read_box() {
   e2e_refresh_geometry
-  echo "$E2E_X $E2E_Y $E2E_W $E2E_H"
+  BOX="$E2E_X $E2E_Y $E2E_W $E2E_H"
+}
+
+# The same, printed.
+window_box() {
+  read_box
+  echo "$BOX"
 }
 
 # Waits until the current window is at X Y with size W H; WHAT names the wait.
 expect_box() {
   local want="$1 $2 $3 $4" what=$5 seen deadline=$((SECONDS + E2E_PATIENCE)) checks=0
-  until seen=$(window_box) && [ "$seen" = "$want" ]; do
+  until read_box && seen=$BOX && [ "$seen" = "$want" ]; do
     [ "$SECONDS" -lt "$deadline" ] || e2e_fail "waited ${E2E_PATIENCE} s for $what: the window at $want (now $seen)"
     e2e_poll_rest $((checks += 1))
   done
@@ -212,7 +219,8 @@ e2e_rest_on() {
 # place before the drag.
 e2e_caption_drag() {
   local x=$1 y=$2 dx=$3 dy=$4 steps=$5 pause=${6:-0} px py i want
-  DRAG_FROM=$(window_box)
+  read_box
+  DRAG_FROM=$BOX
   local x0=$E2E_X y0=$E2E_Y w0=$E2E_W h0=$E2E_H
   read -r px py < <(e2e_point "$x" "$y")
   e2e_rest_on "$px" "$py"
@@ -226,7 +234,8 @@ e2e_caption_drag() {
     if [ "$i" = "$pause" ]; then
       sleep 1
       local now
-      now=$(window_box)
+      read_box
+      now=$BOX
       [ "$now" = "$want" ] || e2e_fail "the hand rested at step $i of the drag with the button held: the window went from $want to $now"
     fi
   done
@@ -255,7 +264,8 @@ e2e_press_for_drag() {
 # takes no cancel, so there the hand holds the button a tenth of a second, as hands do.
 e2e_caption_click() {
   local before
-  before=$(window_box)
+  read_box
+  before=$BOX
   # shellcheck disable=SC2046
   e2e_rest_on $(e2e_point "$1" "$2")
   if [ "${E2E_WM:-none}" = icewm ]; then
@@ -267,7 +277,8 @@ e2e_caption_click() {
   fi
   sleep 0.5
   local now
-  now=$(window_box)
+  read_box
+  now=$BOX
   [ "$now" = "$before" ] || e2e_fail "a click on the caption moved the window from $before to $now"
 }
 
@@ -275,14 +286,16 @@ e2e_caption_click() {
 # window the window manager still carried would follow them.
 e2e_free_moves() {
   local before now step=60 i
-  before=$(window_box)
+  read_box
+  before=$BOX
   read -r _ desk_h < <(xdotool getdisplaygeometry)
   eval "$(xdotool getmouselocation --shell)"
   [ $((Y + 5 * step)) -lt "$desk_h" ] || step=-60
   for ((i = 1; i <= 5; i++)); do
     xdotool mousemove_relative --sync -- 0 "$step"
     sleep 0.3
-    now=$(window_box)
+    read_box
+    now=$BOX
     [ "$now" = "$before" ] || e2e_fail "pointer move $i with no button held carried the window from $before to $now"
   done
 }

@@ -46,6 +46,14 @@ E2E_WM_PID=""
 E2E_SERVER_SHARED=""
 E2E_EXIT_CODE=""
 
+# A process costs about 10 ms of CPU on CI's virtual machines (a fork copies the page
+# tables and flushes them on every core), and the waits rest hundreds of times a run: a
+# rest here is a read that times out on a pipe nobody writes to, with no process of its own.
+exec {E2E_REST_FD}<> <(:)
+sleep() {
+  read -rt "$1" -u "$E2E_REST_FD" || true
+}
+
 e2e_fail() {
   echo "e2e: FAIL: $*" >&2
   # What the screen and the server saw at the failure: a missing request is often a click
@@ -291,8 +299,9 @@ e2e_point() {
 # already there is left alone: xdotool's synchronous move waits for a motion that never
 # comes, about 16 s.
 e2e_pointer_to() {
-  [ "$(xdotool getmouselocation | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p')" = "$1 $2" ] ||
-    xdotool mousemove --sync "$1" "$2"
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$X $Y" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
 }
 
 e2e_click() {
