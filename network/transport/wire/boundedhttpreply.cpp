@@ -1,17 +1,13 @@
-#include "boundedhttpreply.h"
 #include "boundedhttpreply_p.h"
 
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
-#include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <cstring>
 
 #include "httpconnectionpool.h"
-#include "httpwiretext.h"
 
 namespace {
 
@@ -114,10 +110,7 @@ void BoundedHttpReplyPrivate::send()
                                                       manager ? manager->cookieJar() : nullptr);
 
     stage = Stage::Head;
-    status = 0;
-    headers.clear();
-    headBytes = 0;
-    headLines = 0;
+    resetHead();
     answerStarted = false;
     closedByPeer = false;
     headSize = head.size();
@@ -215,6 +208,14 @@ bool BoundedHttpReplyPrivate::countHeadLine(const QByteArray &line)
     return false;
 }
 
+void BoundedHttpReplyPrivate::resetHead()
+{
+    status = 0;
+    headers.clear();
+    headBytes = 0;
+    headLines = 0;
+}
+
 bool BoundedHttpReplyPrivate::takeHeadLine(const QByteArray &line)
 {
     if (status == 0)
@@ -245,10 +246,7 @@ bool BoundedHttpReplyPrivate::takeStatusLine(const QByteArray &line)
 void BoundedHttpReplyPrivate::endHead()
 {
     if (status < 200) { // an interim answer; the real one follows on the same connection
-        status = 0;
-        headers.clear();
-        headBytes = 0;
-        headLines = 0;
+        resetHead();
         return;
     }
     QNetworkCookieJar *jar = manager ? manager->cookieJar() : nullptr;
@@ -392,10 +390,7 @@ void BoundedHttpReplyPrivate::complete()
         kept->disconnect(q);
         socket = nullptr;
     }
-    dropSocket();
-    stage = Stage::Done;
-    transferTimer->stop();
-    releaseTurn(kept);
+    endExchange(kept);
     const QNetworkReply::NetworkError error = HttpWireText::errorOfStatus(status);
     if (error != QNetworkReply::NoError)
         q->setError(error, QStringLiteral("Error transferring %1 - server replied: %2")
@@ -416,16 +411,22 @@ void BoundedHttpReplyPrivate::fail(QNetworkReply::NetworkError error, const QStr
 {
     if (done())
         return;
-    dropSocket();
-    stage = Stage::Done;
-    transferTimer->stop();
-    releaseTurn(nullptr);
+    endExchange(nullptr);
     q->setError(error, text);
     q->setFinished(true);
     const QPointer<BoundedHttpReply> alive(q);
     emit q->errorOccurred(error);
     if (alive)
         emit q->finished();
+}
+
+// The reply is done: its connection goes back to the pool when `keptAlive`, else closes.
+void BoundedHttpReplyPrivate::endExchange(QTcpSocket *keptAlive)
+{
+    dropSocket();
+    stage = Stage::Done;
+    transferTimer->stop();
+    releaseTurn(keptAlive);
 }
 
 void BoundedHttpReplyPrivate::dropSocket()

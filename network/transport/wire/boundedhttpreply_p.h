@@ -36,6 +36,7 @@ public:
     void process();
     bool step();
     bool readLine(QByteArray &line);
+    void resetHead();
     bool countHeadLine(const QByteArray &line);
     bool takeHeadLine(const QByteArray &line);
     bool takeStatusLine(const QByteArray &line);
@@ -47,6 +48,7 @@ public:
     bool retryOnNewConnection();
     void complete();
     void fail(QNetworkReply::NetworkError error, const QString &text);
+    void endExchange(QTcpSocket *keptAlive);
     void dropSocket();
     void releaseTurn(QTcpSocket *keptAlive);
     void restartTransferTimer();
