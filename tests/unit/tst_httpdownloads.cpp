@@ -135,6 +135,15 @@ private slots:
         const QByteArray ts = fetched(QStringLiteral("hls/r/seg000.ts"));
         QCOMPARE(flv.left(3), QByteArray("FLV"));
         QCOMPARE(ts.at(0), '\x47');
+        // The server cuts a close-delimited body at its half. A TS or FLV cut where a packet or
+        // a tag ends is whole as far as anyone can tell: the TS cut is given an odd number of
+        // packets (the encoder's output, and with it the count, differs between machines), and
+        // the FLV's half must fall inside a tag.
+        const QByteArray tsToCut = (ts.size() / 188) % 2 ? ts : ts.chopped(188);
+        for (qsizetype at = 13; at + 11 <= flv.size();) {
+            at += 11 + (quint8(flv[at + 1]) << 16 | quint8(flv[at + 2]) << 8 | quint8(flv[at + 3])) + 4;
+            QVERIFY2(at != flv.size() / 2, "the FLV record's half is where a tag ends");
+        }
         const auto copyIntact = [&]() {
             QFile check(target);
             return check.open(QIODevice::ReadOnly) && check.readAll() == record
@@ -197,7 +206,7 @@ private slots:
             {"FLV, chunks broken off", cut(flv, "video/x-flv", true), 100, {}, brokenOff},
             {"FLV, close-delimited, cut", cut(flv, "video/x-flv", false), 5, {}, cutShort},
             {"TS, chunks broken off", cut(ts, "video/mp2t", true), 100, {}, brokenOff},
-            {"TS, close-delimited, cut", cut(ts, {}, false), 5, {}, cutShort},
+            {"TS, close-delimited, cut", cut(tsToCut, {}, false), 5, {}, cutShort},
             {"empty 200", answer(200, {}, "video/mp4"), 3, {}},
             {"204", answer(204, {}, "video/mp4"), 3, {}},
             {"206 with 1 KB", answer(206, record.left(1024), "video/mp4"), 3, {}},
