@@ -38,6 +38,10 @@ E2E_PATIENCE=${E2E_PATIENCE:-30}
 # otherwise (Xft.dpi) sets.
 E2E_SCALE=${E2E_SCALE:-${QT_SCALE_FACTOR:-1}}
 E2E_OUTPUT=${E2E_OUTPUT:-$PWD}
+# Pictures a second of the test server's cameras (25 unless told): under Mesa's software
+# renderer each one draws the whole window again, and the server encodes each. The player's
+# own tests play the real rates.
+E2E_LIVE_RATE=${E2E_LIVE_RATE:-10}
 E2E_SERVER_PID=""
 E2E_CLIENT_PID=""
 E2E_HOVER_PID=""
@@ -156,10 +160,11 @@ e2e_init() {
   E2E_BIN=$(cd "$1" && pwd)
   [ -x "$E2E_BIN/ZelkaVSS_Client" ] || e2e_fail "no client in $E2E_BIN"
   [ -n "${DISPLAY:-}" ] || e2e_fail "no X display: run under tests/common/with-xvfb.sh"
-  for tool in xdotool xset convert compare curl ffmpeg; do
+  for tool in xdotool xset convert curl ffmpeg; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh installs it)"
   done
   [ -x "$E2E_BIN/zelka_screen_grab" ] || e2e_fail "no screen grabber beside the client (it is built with it)"
+  [ -x "$E2E_BIN/zelka_png_probe" ] || e2e_fail "no screenshot reader beside the client (it is built with it)"
   e2e_expect_no_key_repeat
   mkdir -p "$E2E_OUTPUT"
   E2E_DIR=$(mktemp -d "$E2E_OUTPUT/client.XXXXXX")
@@ -231,7 +236,7 @@ e2e_start_server() {
     e2e_note "the test server on 127.0.0.1:$E2E_PORT, shared, reset"
     return 0
   fi
-  "$E2E_BIN/zelka_test_server" "$@" >"$out" 2>&1 &
+  "$E2E_BIN/zelka_test_server" --live-rate "$E2E_LIVE_RATE" "$@" >"$out" 2>&1 &
   E2E_SERVER_PID=$!
   server_ready() {
     kill -0 "$E2E_SERVER_PID" 2>/dev/null || e2e_fail "test server ended: $(cat "$out")"
@@ -349,7 +354,7 @@ e2e_screenshot_drawn() {
   drawn() {
     e2e_screenshot "$name" >/dev/null
     local colours
-    colours=$(convert "$E2E_OUTPUT/$name.png" -crop "${w}x${h}+$((E2E_X + x))+$((E2E_Y + y))" +repage -format '%k' info:)
+    colours=$(e2e_part_colours "$E2E_OUTPUT/$name.png" "${w}x${h}+$((E2E_X + x))+$((E2E_Y + y))")
     [ "$colours" -ge 64 ]
   }
   e2e_until "the window to be drawn in $name.png" drawn
@@ -535,12 +540,29 @@ e2e_changed() {
   e2e_crops_differ "$E2E_OUTPUT/$a.png" "$E2E_OUTPUT/$b.png" "${w}x${h}+$((E2E_X + x))+$((E2E_Y + y))"
 }
 
+# The screenshots are read by the reader built beside the client (pngprobe.cpp): ImageMagick
+# took a third of a second of a loaded core for each.
+# E2E_DIFFERING: the number of pixels of the part CROP (WxH+X+Y) where the pictures A and B
+# differ. Set here, not printed: a failure to read them must end the run, not a subshell.
+e2e_crops_differing() {
+  E2E_DIFFERING=$("$E2E_BIN/zelka_png_probe" differ "$1" "$2" "$3" 2>&1) || true
+  [[ "$E2E_DIFFERING" =~ ^[0-9]+$ ]] || e2e_fail "cannot compare $1 with $2: $E2E_DIFFERING"
+}
+
 # True when the part CROP (WxH+X+Y) of the pictures A and B differs.
 e2e_crops_differ() {
-  local a=$1 b=$2 crop=$3 differing
-  differing=$(compare -fuzz 3% -metric AE "$a[$crop]" "$b[$crop]" null: 2>&1) || true
-  [[ "$differing" =~ ^[0-9.e+]+$ ]] || e2e_fail "cannot compare $a with $b: $differing"
-  [ "$differing" != 0 ]
+  e2e_crops_differing "$@"
+  [ "$E2E_DIFFERING" != 0 ]
+}
+
+# The number of distinct colours in the part CROP of the picture FILE.
+e2e_part_colours() {
+  "$E2E_BIN/zelka_png_probe" colours "$1" "$2"
+}
+
+# "R G B" of each point X Y of the picture FILE, a line each.
+e2e_pixels() {
+  "$E2E_BIN/zelka_png_probe" pixels "$@"
 }
 
 e2e_screenshot_changed() {
@@ -584,15 +606,14 @@ e2e_screenshot_colour() {
   e2e_screenshot_colours "$1" "$2" "$5 $6 $7" "$3" "$4"
 }
 
-# All the pixels are judged in one screenshot, read by one convert: a screenshot and a read
-# take seconds on a loaded machine.
+# All the pixels are judged in one screenshot, read at once: a screenshot and a read take
+# seconds on a loaded machine.
 e2e_screenshot_colours() {
-  local name=$1 what=$2 want=$3 seen="" format="" i
+  local name=$1 what=$2 want=$3 seen="" screen_points=() i
   shift 3
   local points=("$@")
   for ((i = 0; i < ${#points[@]}; i += 2)); do
-    local pixel="p{$((E2E_X + points[i])),$((E2E_Y + points[i + 1]))}"
-    format+="%[fx:int(255*$pixel.r)] %[fx:int(255*$pixel.g)] %[fx:int(255*$pixel.b)]\n"
+    screen_points+=($((E2E_X + points[i])) $((E2E_Y + points[i + 1])))
   done
   near() {
     local wanted
@@ -605,7 +626,7 @@ e2e_screenshot_colours() {
   has_colours() {
     e2e_screenshot "$name" >/dev/null
     local got off="" line j=0
-    got=$(convert "$E2E_OUTPUT/$name.png" -format "$format" info:) || e2e_fail "cannot read the pixels of $name.png"
+    got=$(e2e_pixels "$E2E_OUTPUT/$name.png" "${screen_points[@]}") || e2e_fail "cannot read the pixels of $name.png"
     while read -r line; do
       near "$line" || off+=" ${points[j]},${points[j + 1]}: $line;"
       j=$((j + 2))
@@ -654,7 +675,7 @@ e2e_wait_still() {
     e2e_screenshot "$name-$((shots % 2))" >/dev/null
     [ "$shots" -ge 2 ] || return 1
     local colours
-    colours=$(convert "$E2E_OUTPUT/$name-0.png" -crop "${3}x${4}+$((E2E_X + $1))+$((E2E_Y + $2))" +repage -format '%k' info:)
+    colours=$(e2e_part_colours "$E2E_OUTPUT/$name-0.png" "${3}x${4}+$((E2E_X + $1))+$((E2E_Y + $2))")
     [ "$colours" -ge 8 ] && ! e2e_changed "$name-0" "$name-1" "$@"
   }
   e2e_until "$what" still "$@"

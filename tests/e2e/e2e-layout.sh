@@ -130,8 +130,7 @@ e2e_open_page() {
 # (right of the square, left of the star and of the details box's link), in the
 # screenshot NAME: a row without text shows the flat ground, one colour.
 home_row_colours() {
-  convert "$E2E_OUTPUT/$1.png" -crop "230x1+$((E2E_X + 70))+$((E2E_Y + $(home_row_y "$2")))" +repage \
-    -format '%k' info:
+  e2e_part_colours "$E2E_OUTPUT/$1.png" "230x1+$((E2E_X + 70))+$((E2E_Y + $(home_row_y "$2")))"
 }
 
 # Opens the home tree's first device and picks its first channel. Each click waits until

@@ -49,8 +49,8 @@ sleep 1
 # Bars (amber over the dark strip) at 08:05, 12:45 and, without a drag, 22:35; none at
 # 10:00 nor at 23:30. The time axis slides in: the bars are judged where it comes to rest.
 on_bar() {
-  local red
-  red=$(convert "$E2E_OUTPUT/bars.png" -format "%[fx:int(255*p{$((E2E_X + $(ruler_x "$1"))),$((E2E_Y + BAR_Y))}.r)]" info:)
+  local red green blue
+  read -r red green blue < <(e2e_pixels "$E2E_OUTPUT/bars.png" $((E2E_X + $(ruler_x "$1"))) $((E2E_Y + BAR_Y)))
   [ "$red" -ge 128 ]
 }
 bars_shown() {

@@ -136,10 +136,8 @@ expect_box $FULL_ON_A "full screen on A"
 # desk alone (a window not drawn yet shows what was there before, the task bar included).
 covers_bottom() {
   e2e_screenshot full-on-a >/dev/null
-  local crop=1920x30+0+1050 differing
-  differing=$(compare -fuzz 3% -metric AE "$E2E_OUTPUT/desk-only.png[$crop]" "$E2E_OUTPUT/full-on-a.png[$crop]" null: 2>&1) || true
-  differing=${differing%% *}
-  [ "${differing%.*}" -ge $((1920 * 30 * 98 / 100)) ]
+  e2e_crops_differing "$E2E_OUTPUT/desk-only.png" "$E2E_OUTPUT/full-on-a.png" 1920x30+0+1050
+  [ "$E2E_DIFFERING" -ge $((1920 * 30 * 98 / 100)) ]
 }
 e2e_until "the full screen drawn over A's bottom rows, with no task bar there" covers_bottom
 click_around "full screen"

@@ -1,5 +1,6 @@
 // The local test server as a process of its own: for the README's first run and for
 // tests that need the server outside their own process.
+#include "rtspserver.h"
 #include "testserver.h"
 
 #include <QCommandLineParser>
@@ -54,6 +55,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("rtsp-port"), QStringLiteral("RTSP port (default: a free one)."), QStringLiteral("port")});
     parser.addOption({QStringLiteral("data"), QStringLiteral("Seed data JSON file (default: the built-in one)."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("no-rtsp"), QStringLiteral("Do not serve RTSP.")});
+    parser.addOption({QStringLiteral("live-rate"),
+                      QStringLiteral("Frames a second of the RTSP cameras whose mount names no rate (default: 25)."),
+                      QStringLiteral("fps")});
     parser.addOption({QStringLiteral("hostile"), QStringLiteral("Start in the hostile mode (POST /__control/hostile switches it).")});
     parser.addOption({QStringLiteral("hostile-canary"), QStringLiteral("The local file the hostile texts' pictures name."),
                       QStringLiteral("file")});
@@ -75,8 +79,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "zelka_test_server: a port must be a number from 0 to 65535\n");
         return 2;
     }
+    bool rateOk = true;
+    const int liveRate = parser.isSet(QStringLiteral("live-rate")) ? parser.value(QStringLiteral("live-rate")).toInt(&rateOk)
+                                                                     : RtspServer::kDefaultLiveFrameRate;
+    if (!rateOk || liveRate < 1 || liveRate > 60) {
+        std::fprintf(stderr, "zelka_test_server: a live rate must be a number from 1 to 60\n");
+        return 2;
+    }
     TestServer server;
     server.setFixedPorts(httpPort, rtspPort);
+    server.setLiveFrameRate(liveRate);
     const bool mediaOnly = parser.isSet(QStringLiteral("make-media"));
     server.setRtspEnabled(!mediaOnly && !parser.isSet(QStringLiteral("no-rtsp")));
     if (!server.start(parser.value(QStringLiteral("data")))) {

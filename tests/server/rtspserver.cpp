@@ -32,7 +32,7 @@ struct Mount
     const char *name;
     Codec codec;
     const char *audio;
-    int frameRate = 25;
+    int frameRate = 0; // 0: the server's live rate (25 unless set)
     // Cameras often cut a picture into several slices; the player must still show one frame each.
     const char *encoderOptions = "";
     // Screen tests judge what is drawn over a tile against a picture that does not move.
@@ -44,18 +44,19 @@ const Mount kMounts[] = {
     {"h264", Codec::H264, nullptr},         {"h265", Codec::H265, nullptr},
     {"h264-aac", Codec::H264, kAac},        {"h264-pcma", Codec::H264, kPcma},
     {"h265-aac", Codec::H265, kAac},        {"h265-pcmu", Codec::H265, kPcmu},
-    {"h264-slices", Codec::H264, nullptr, 25, "option-string=slices=4"},
+    {"h264-slices", Codec::H264, nullptr, 0, "option-string=slices=4"},
     {"h264-15fps", Codec::H264, nullptr, 15}, {"h264-30fps", Codec::H264, nullptr, 30},
     {"h264-50fps", Codec::H264, nullptr, 50},
-    {"h264-still", Codec::H264, nullptr, 25, "", 0xff3070c0}, {"h265-still", Codec::H265, nullptr, 25, "", 0xffd07020},
+    {"h264-still", Codec::H264, nullptr, 0, "", 0xff3070c0}, {"h265-still", Codec::H265, nullptr, 0, "", 0xffd07020},
 };
 
-QByteArray launchOf(const Mount &mount)
+QByteArray launchOf(const Mount &mount, int liveRate)
 {
+    const int rate = mount.frameRate ? mount.frameRate : liveRate;
     QByteArray launch = "( ";
     launch += mount.codec == Codec::H264
-        ? videoLaunch("x264enc", "rtph264pay", mount.frameRate, mount.encoderOptions, mount.stillColour)
-        : videoLaunch("x265enc", "rtph265pay", mount.frameRate, mount.encoderOptions, mount.stillColour);
+        ? videoLaunch("x264enc", "rtph264pay", rate, mount.encoderOptions, mount.stillColour)
+        : videoLaunch("x265enc", "rtph265pay", rate, mount.encoderOptions, mount.stillColour);
     if (mount.audio)
         launch += QByteArray(" ") + mount.audio;
     return launch + " )";
@@ -63,12 +64,12 @@ QByteArray launchOf(const Mount &mount)
 
 
 // Each mount as live cameras are served (shared and not seekable, RtspMountOptions::live()).
-QStringList serverArguments()
+QStringList serverArguments(int liveRate)
 {
     QStringList arguments;
     for (const Mount &mount : kMounts) {
         arguments << RtspMountOptions::live().arguments(QStringLiteral("/live/") + QLatin1String(mount.name),
-                                                       QString::fromLatin1(launchOf(mount)));
+                                                       QString::fromLatin1(launchOf(mount, liveRate)));
     }
     return arguments;
 }
@@ -86,7 +87,7 @@ public:
 RtspServer::RtspServer()
     : d(new RtspServerPrivate)
 {
-    d->process.setArguments(serverArguments());
+    d->process.setArguments(serverArguments(kDefaultLiveFrameRate));
     // What GStreamer says, how the server ended and that it started again reach the test
     // server's own output (which the end-to-end driver and the soak read).
     d->process.setEchoPrefix("rtsp server: ");
@@ -99,6 +100,11 @@ RtspServer::RtspServer()
 RtspServer::~RtspServer()
 {
     stop();
+}
+
+void RtspServer::setLiveFrameRate(int framesPerSecond)
+{
+    d->process.setArguments(serverArguments(framesPerSecond));
 }
 
 QStringList RtspServer::mounts()

@@ -301,6 +301,11 @@ void TestServer::setRtspEnabled(bool enabled)
     d->rtspEnabled = enabled;
 }
 
+void TestServer::setLiveFrameRate(int framesPerSecond)
+{
+    d->rtsp.setLiveFrameRate(framesPerSecond);
+}
+
 bool TestServer::start(const QString &dataFile)
 {
     if (d->tcp.isListening())

@@ -89,6 +89,7 @@ public:
     // Fixed ports for the stand-alone executable; 0 (the default) picks free ones.
     void setFixedPorts(quint16 httpPort, quint16 rtspPort);
     void setRtspEnabled(bool enabled); // on by default
+    void setLiveFrameRate(int framesPerSecond); // of the RTSP cameras, before start()
 
     QString host() const;
     quint16 httpPort() const;

@@ -188,6 +188,19 @@ void RtspServerTest::servesEveryMount()
     }
     server.stop();
     QCOMPARE(server.port(), quint16(0));
+
+    // Another live rate, from the next start: the mounts that name their rate keep it.
+    server.setLiveFrameRate(10);
+    QVERIFY2(server.start(0, &error), qPrintable(error));
+    const QList<std::pair<QString, QByteArray>> rates = {
+        {QStringLiteral("h264"), "10/1"}, {QStringLiteral("h265-still"), "10/1"}, {QStringLiteral("h264-30fps"), "30/1"}};
+    for (const auto &[mount, rate] : rates) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), probeArguments(server.port(), mount));
+        QVERIFY(probe.waitForFinished(kEventWaitMs));
+        const QByteArray video = probe.readAllStandardOutput().trimmed().split('\n').first();
+        QVERIFY2(video.split(',').value(1) == rate, qPrintable(mount + QLatin1String(": ") + QString::fromLatin1(video)));
+    }
 }
 
 void RtspServerTest::stopsWhileAClientPlays()
