@@ -94,6 +94,13 @@ login_point() {
     'BEGIN { print x + (w / s - lw) * 3 / 4, y + (h / s - lh) / 2 }'
 }
 
+# The main window after a login. It builds every page before it shows, which on a loaded
+# machine takes as long as a start (more than 30 s seen at 200 % on two cores beside two
+# CPU hogs): it has the start's patience.
+e2e_wait_main_window() {
+  E2E_PATIENCE=$((E2E_PATIENCE * 2)) e2e_wait_window --new "$WINDOW_TITLE"
+}
+
 e2e_log_in() {
   e2e_wait_window "$WINDOW_TITLE"
   # shellcheck disable=SC2046,SC2086
@@ -105,7 +112,7 @@ e2e_log_in() {
   e2e_type "${2:-admin123}"
   # shellcheck disable=SC2046,SC2086
   e2e_click $(login_point $LOGIN_BUTTON)
-  e2e_wait_window --new "$WINDOW_TITLE"
+  e2e_wait_main_window
   e2e_wait_only_window
 }
 

@@ -38,7 +38,7 @@ login=$(e2e_server_log | grep -E '^GET /api/v1/login\?' | head -n 1)
 [ "$login" = "GET /api/v1/login?username=admin&password=$PASSWORD_MD5&captcha=" ] ||
   e2e_fail "the login sent was: $login"
 
-e2e_wait_window --new "$WINDOW_TITLE"
+e2e_wait_main_window
 e2e_wait_only_window
 e2e_close_main_window
 grep -qx 'Username=admin' "$E2E_DIR/config/config.ini" || e2e_fail "config.ini lacks the user name: $(grep Username "$E2E_DIR/config/config.ini")"

@@ -104,7 +104,7 @@ log_in_remembered() {
   }
   e2e_until "the login button" button_found
   e2e_click "$x" "$button"
-  e2e_wait_window --new "$WINDOW_TITLE"
+  e2e_wait_main_window
   e2e_wait_only_window
 }
 

@@ -21,7 +21,7 @@ e2e_type admin123
 e2e_click $LOGIN_BUTTON
 e2e_wait_log '^GET /api/v1/login\?username=admin&password=0192023a7bbd73250516f069df18b500&captcha=$'
 
-e2e_wait_window --new "$WINDOW_TITLE"
+e2e_wait_main_window
 [ "$E2E_W" -ge 1600 ] || e2e_fail "main window is ${E2E_W}x${E2E_H}"
 e2e_wait_only_window
 # The top strip of the main window lies outside where the login window was.
