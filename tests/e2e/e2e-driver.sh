@@ -3,7 +3,8 @@
 # it from a test script, then call the steps:
 #
 #   e2e_init BIN_DIR            temporary client folder, clean-up on exit
-#   e2e_start_server [ARGS]     zelka_test_server on a free port ($E2E_PORT)
+#   e2e_start_server [ARGS]     zelka_test_server on a free port ($E2E_PORT); its load
+#                               charts' samples still unless E2E_LOAD=moving
 #   e2e_write_config [LINES]    config/config.ini: [Global] Host=127.0.0.1:$E2E_PORT, then LINES
 #   e2e_start_client            the client in the folder; waits for its first window
 #   e2e_wait_window [--new] TITLE_RE
@@ -42,6 +43,11 @@ E2E_OUTPUT=${E2E_OUTPUT:-$PWD}
 # renderer each one draws the whole window again, and the server encodes each. The player's
 # own tests play the real rates.
 E2E_LIVE_RATE=${E2E_LIVE_RATE:-10}
+# The home page's load charts move with every 2 s sample the server sends, and each move
+# redraws the whole window for most of a second: about 60 % of a core while the page shows.
+# Scenarios that look at the charts set E2E_LOAD=moving; for the others the server sends
+# none (--still-load).
+E2E_LOAD=${E2E_LOAD:-still}
 E2E_SERVER_PID=""
 E2E_CLIENT_PID=""
 E2E_HOVER_PID=""
@@ -224,10 +230,11 @@ e2e_share() {
 }
 
 e2e_start_server() {
-  local out="$E2E_DIR/server.out"
+  local out="$E2E_DIR/server.out" args=("$@")
+  [ "$E2E_LOAD" = moving ] || args=(--still-load "${args[@]}")
   # The same arguments mean the same data: the last scenario's server, reset (its request
   # log, faults and data as at its start), serves as a new one.
-  if e2e_shared server "$*"; then
+  if e2e_shared server "${args[*]}"; then
     E2E_SERVER_PID=$E2E_SHARED_PID E2E_SERVER_SHARED=1
     ln -sf "${E2E_SHARED_NOTE#* }" "$out"
     E2E_PORT=${E2E_SHARED_NOTE%% *}
@@ -236,7 +243,7 @@ e2e_start_server() {
     e2e_note "the test server on 127.0.0.1:$E2E_PORT, shared, reset"
     return 0
   fi
-  "$E2E_BIN/zelka_test_server" --live-rate "$E2E_LIVE_RATE" "$@" >"$out" 2>&1 &
+  "$E2E_BIN/zelka_test_server" --live-rate "$E2E_LIVE_RATE" "${args[@]}" >"$out" 2>&1 &
   E2E_SERVER_PID=$!
   server_ready() {
     kill -0 "$E2E_SERVER_PID" 2>/dev/null || e2e_fail "test server ended: $(cat "$out")"
@@ -246,7 +253,7 @@ e2e_start_server() {
   E2E_PATIENCE=$((E2E_PATIENCE * 4)) e2e_until "the test server to start" server_ready
   E2E_PORT=$(sed -n 's/^http .*:\([0-9]*\)$/\1/p' "$out")
   e2e_note "test server on 127.0.0.1:$E2E_PORT"
-  ! e2e_share server "$E2E_SERVER_PID" "$*" "$E2E_PORT $out" || E2E_SERVER_SHARED=1
+  ! e2e_share server "$E2E_SERVER_PID" "${args[*]}" "$E2E_PORT $out" || E2E_SERVER_SHARED=1
 }
 
 # LINES' "\n" end lines, as written in a script or as $'...' makes them: a user name of
@@ -369,18 +376,41 @@ e2e_wait_only_window() {
   e2e_until "the other client windows to close" alone
 }
 
-# The server's request log as lines "METHOD PATH?QUERY" (the control routes answer
-# JSON objects whose keys come in alphabetical order).
+# The server's request log as lines "METHOD PATH?QUERY" into E2E_LOG_LINES, read over a
+# connection of bash's own: the waits poll the log hundreds of times a run, and a poll
+# then starts no process (curl, grep and sed cost tens of milliseconds of CPU each).
+e2e_read_log() {
+  local LC_ALL=C fd line length="" body=""
+  E2E_LOG_LINES=()
+  exec {fd}<>"/dev/tcp/127.0.0.1/$E2E_PORT" || return 1
+  printf 'GET /__control/log/lines HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&"$fd"
+  if IFS= read -r -t "$E2E_PATIENCE" -u "$fd" line && [[ $line == "HTTP/1.1 200 "* ]]; then
+    while IFS= read -r -t "$E2E_PATIENCE" -u "$fd" line && [ -n "${line%$'\r'}" ]; do
+      [[ ${line,,} =~ ^content-length:\ *([0-9]+) ]] && length=${BASH_REMATCH[1]}
+    done
+    [ -n "$length" ] && { [ "$length" = 0 ] || IFS= read -r -d '' -N "$length" -t "$E2E_PATIENCE" -u "$fd" body; }
+  fi
+  exec {fd}>&-
+  [ -n "$length" ] && [ "${#body}" = "$length" ] || return 1
+  [ -z "$body" ] || mapfile -t E2E_LOG_LINES <<<"${body%$'\n'}"
+}
+
 e2e_server_log() {
-  curl -sf "http://127.0.0.1:$E2E_PORT/__control/log" |
-    grep -o '"method":"[A-Z]*","path":"[^"]*","query":"[^"]*"' |
-    sed 's/^"method":"\([A-Z]*\)","path":"\([^"]*\)","query":"\([^"]*\)"$/\1 \2?\3/'
+  e2e_read_log || return 1
+  [ ${#E2E_LOG_LINES[@]} = 0 ] || printf '%s\n' "${E2E_LOG_LINES[@]}"
 }
 
 e2e_wait_log() {
   local pattern=$1 count=${2:-1}
   log_has() {
-    [ "$(e2e_server_log | grep -Ec -- "$pattern")" -ge "$count" ]
+    e2e_read_log || return 1
+    local line found=0
+    for line in "${E2E_LOG_LINES[@]}"; do
+      if [[ $line =~ $pattern ]] && [ $((found += 1)) -ge "$count" ]; then
+        return 0
+      fi
+    done
+    return 1
   }
   e2e_until "$count server log line(s) matching /$pattern/" log_has
 }

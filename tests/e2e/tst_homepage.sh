@@ -6,6 +6,8 @@
 # back on it the charts start empty and fill again.
 # Usage (under an X server): tst_homepage.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
+# The charts are what this run watches.
+E2E_LOAD=moving
 
 # Points of the main window at scale 1 (1688 x 950): the wall's first three tiles; the
 # rings, the disk bars and the two charts' plot areas.

@@ -7,6 +7,8 @@
 # timing lines, as the site benchmark counts them; the client's CPU is reported beside.
 # Usage (under an X server): tst_idlepages.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
+# The charts' animations are what a page switch must stop.
+E2E_LOAD=moving
 
 IDLE_SECONDS=6
 # The clock draws one frame a second; a stuck animation timer draws tens.

@@ -192,8 +192,21 @@ HttpResponse ApiRoutes::adverts(const TestServerRequest &, const QUrlQuery &)
     return HttpResponse::json(m_data.adverts());
 }
 
+void ApiRoutes::setStillLoad(bool still)
+{
+    m_stillLoad = still;
+}
+
 HttpResponse ApiRoutes::serverState(const TestServerRequest &, const QUrlQuery &)
 {
+    if (m_stillLoad)
+        return HttpResponse::json(QJsonObject{
+            {QStringLiteral("cpuData"), QJsonArray()},
+            {QStringLiteral("memData"), QJsonArray()},
+            {QStringLiteral("netUpData"), QJsonArray()},
+            {QStringLiteral("netDownData"), QJsonArray()},
+            {QStringLiteral("diskData"), m_data.disks()},
+        });
     const QJsonObject load = m_data.load();
     const int points = qBound(1, load.value(QLatin1String("Points")).toInt(30), 1000);
     const int interval = qMax(1, load.value(QLatin1String("IntervalSeconds")).toInt(2));

@@ -27,6 +27,10 @@ public:
 
     explicit ApiRoutes(SeedData &data);
 
+    // Still: the state answers carry no load samples and the disks their seeded use, so
+    // that the home page's charts do not move (each move redraws the whole window).
+    void setStillLoad(bool still);
+
     bool handles(const QString &path) const;
     // True for the calls the platform answers without a login token.
     static bool isPublic(const QString &path);
@@ -70,5 +74,6 @@ private:
     RecordApiRoutes m_records;
     Context m_context;
     QString m_user; // owner of the token of the request being answered
+    bool m_stillLoad = false;
     QHash<QString, Handler> m_routes;
 };

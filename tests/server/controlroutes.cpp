@@ -27,6 +27,27 @@ QJsonObject requestToJson(const TestServerRequest &request)
                        {QStringLiteral("answeredMs"), request.answeredMs ? QJsonValue(request.answeredMs) : QJsonValue()}};
 }
 
+// A line of the text log: a control character (a decoded path may hold one) as JSON
+// writes it, so that every request stays one line.
+QByteArray logLine(const TestServerRequest &request)
+{
+    QByteArray line = request.method + ' ' + request.path.toUtf8() + '?' + request.rawQuery;
+    QByteArray escaped;
+    for (const char c : line) {
+        if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\t')
+            escaped += "\\t";
+        else if (uchar(c) < 0x20)
+            escaped += "\\u" + QByteArray::number(uchar(c), 16).rightJustified(4, '0');
+        else
+            escaped += c;
+    }
+    return escaped + '\n';
+}
+
 } // namespace
 
 ControlRoutes::ControlRoutes(TestServer &server)
@@ -47,6 +68,8 @@ HttpResponse ControlRoutes::handle(const TestServerRequest &request)
         return info();
     if (name == QLatin1String("log"))
         return log();
+    if (name == QLatin1String("log/lines"))
+        return logLines();
     if (post && name == QLatin1String("log/clear")) {
         m_server.clearRequestLog();
         return done();
@@ -109,6 +132,14 @@ HttpResponse ControlRoutes::log() const
     for (const TestServerRequest &request : m_server.requestLog())
         entries.append(requestToJson(request));
     return HttpResponse::json(entries);
+}
+
+HttpResponse ControlRoutes::logLines() const
+{
+    QByteArray lines;
+    for (const TestServerRequest &request : m_server.requestLog())
+        lines += logLine(request);
+    return HttpResponse::bytes(lines, "text/plain; charset=utf-8");
 }
 
 HttpResponse ControlRoutes::fault(const TestServerRequest &request)

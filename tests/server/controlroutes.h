@@ -6,6 +6,8 @@
 // "/__control/..." for tests that run the server as a process of its own:
 //   GET  /__control/info               ports, credentials and token
 //   GET  /__control/log                the request log as JSON (receivedMs, answeredMs: ms since the epoch)
+//   GET  /__control/log/lines          the same as text, a line "METHOD PATH?QUERY" per request
+//                                      (control characters escaped as JSON escapes them)
 //   POST /__control/log/clear          empties the log
 //   POST /__control/fault              JSON {"path": ..., fault fields ...}
 //   POST /__control/fault/clear        drops every fault
@@ -27,6 +29,7 @@ public:
 private:
     HttpResponse info() const;
     HttpResponse log() const;
+    HttpResponse logLines() const;
     HttpResponse fault(const TestServerRequest &request);
     HttpResponse data(const TestServerRequest &request);
     HttpResponse talk(const TestServerRequest &request) const;

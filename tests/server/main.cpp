@@ -58,6 +58,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("live-rate"),
                       QStringLiteral("Frames a second of the RTSP cameras whose mount names no rate (default: 25)."),
                       QStringLiteral("fps")});
+    parser.addOption({QStringLiteral("still-load"),
+                      QStringLiteral("State answers carry no load samples and the disks their seeded use: the home page's charts stay still.")});
     parser.addOption({QStringLiteral("hostile"), QStringLiteral("Start in the hostile mode (POST /__control/hostile switches it).")});
     parser.addOption({QStringLiteral("hostile-canary"), QStringLiteral("The local file the hostile texts' pictures name."),
                       QStringLiteral("file")});
@@ -89,6 +91,7 @@ int main(int argc, char *argv[])
     TestServer server;
     server.setFixedPorts(httpPort, rtspPort);
     server.setLiveFrameRate(liveRate);
+    server.setStillLoad(parser.isSet(QStringLiteral("still-load")));
     const bool mediaOnly = parser.isSet(QStringLiteral("make-media"));
     server.setRtspEnabled(!mediaOnly && !parser.isSet(QStringLiteral("no-rtsp")));
     if (!server.start(parser.value(QStringLiteral("data")))) {

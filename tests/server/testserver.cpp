@@ -306,6 +306,11 @@ void TestServer::setLiveFrameRate(int framesPerSecond)
     d->rtsp.setLiveFrameRate(framesPerSecond);
 }
 
+void TestServer::setStillLoad(bool still)
+{
+    d->api.setStillLoad(still);
+}
+
 bool TestServer::start(const QString &dataFile)
 {
     if (d->tcp.isListening())

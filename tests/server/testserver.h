@@ -90,6 +90,8 @@ public:
     void setFixedPorts(quint16 httpPort, quint16 rtspPort);
     void setRtspEnabled(bool enabled); // on by default
     void setLiveFrameRate(int framesPerSecond); // of the RTSP cameras, before start()
+    // The state answers without load samples, the disks at their seeded use; kept by reset().
+    void setStillLoad(bool still);
 
     QString host() const;
     quint16 httpPort() const;

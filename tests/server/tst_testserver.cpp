@@ -65,6 +65,7 @@ private slots:
     void everyCallAnswersWithItsEnvelope_data();
     void everyCallAnswersWithItsEnvelope();
     void protectedCallsNeedTheToken();
+    void stateLoadMovesUnlessStill();
     void loginChecksNameAndHashedPassword();
     void captchaIsCheckedWhenSwitchedOn();
     void logoutAndAlarmDeletionParseTheirBodies();
@@ -168,6 +169,35 @@ void TestServerSelfCheck::protectedCallsNeedTheToken()
     for (const char *path : {"api/v1/getotherconfig", "api/v1/advertisinglist", "api/v1/captcha", "snap/101.h264",
                              "api/v1/record/download/101/20240201080000", "download/alarm/1.mp4", "media/advert/1.jpg"})
         QCOMPARE(get(QString::fromLatin1(path), false).status, 200);
+}
+
+void TestServerSelfCheck::stateLoadMovesUnlessStill()
+{
+    const auto state = [this] { return QJsonDocument::fromJson(get(QStringLiteral("api/v1/state/top")).body).object(); };
+    const QStringList series{QStringLiteral("cpuData"), QStringLiteral("memData"), QStringLiteral("netUpData"),
+                             QStringLiteral("netDownData")};
+    const QByteArray site = R"({"Users":[{"UserName":"op","Password":"pw"}],
+                                "Disks":[{"Name":"C:","Size":500,"Used":200,"FreeSpace":300}])";
+    QVERIFY(m_server.loadDataJson(site + R"(, "Load":{"Points":12}})"));
+    const QJsonObject moving = state();
+    for (const QString &name : series)
+        QCOMPARE(moving.value(name).toArray().size(), 12);
+    QCOMPARE(moving.value(QLatin1String("diskData")).toArray().size(), 1);
+
+    // Still, and still after a reset: no samples, the disk as seeded.
+    m_server.setStillLoad(true);
+    m_server.reset();
+    QVERIFY(m_server.loadDataJson(site + "}"));
+    const QJsonObject still = state();
+    m_server.setStillLoad(false);
+    for (const QString &name : series) {
+        QVERIFY2(still.value(name).isArray(), qPrintable(name));
+        QCOMPARE(still.value(name).toArray().size(), 0);
+    }
+    const QJsonObject disk = still.value(QLatin1String("diskData")).toArray().at(0).toObject();
+    QCOMPARE(disk.value(QLatin1String("Used")).toDouble(), 200.0);
+    QCOMPARE(disk.value(QLatin1String("FreeSpace")).toDouble(), 300.0);
+    QCOMPARE(state().value(QLatin1String("cpuData")).toArray().size(), 30);
 }
 
 void TestServerSelfCheck::loginChecksNameAndHashedPassword()

@@ -318,7 +318,8 @@ void TestServerControls::loadDataReplacesTheSeed()
 void TestServerControls::executableServesAndObeysControlRoutes()
 {
     QProcess process;
-    process.start(qEnvironmentVariable("ZELKA_BIN_DIR") + QStringLiteral("/zelka_test_server"), {QStringLiteral("--no-rtsp")});
+    process.start(qEnvironmentVariable("ZELKA_BIN_DIR") + QStringLiteral("/zelka_test_server"),
+                  {QStringLiteral("--no-rtsp"), QStringLiteral("--still-load")});
     QVERIFY(process.waitForStarted(kEventWaitMs));
     QRegularExpressionMatch match;
     QTRY_VERIFY_WITH_TIMEOUT((match = QRegularExpression(QStringLiteral("^http 127\\.0\\.0\\.1:(\\d+)$"), QRegularExpression::MultilineOption)
@@ -339,8 +340,21 @@ void TestServerControls::executableServesAndObeysControlRoutes()
     const qint64 receivedMs = qint64(log.at(0).toObject().value(QLatin1String("receivedMs")).toDouble());
     QVERIFY(receivedMs > 0);
     QVERIFY(qint64(log.at(0).toObject().value(QLatin1String("answeredMs")).toDouble()) >= receivedMs);
+    // The same log as lines, a decoded line break in a path escaped so that it stays one.
+    call("GET", QStringLiteral("api/v1/a%0Ab%09?x=%0A&y"));
+    const Reply lines = call("GET", QStringLiteral("__control/log/lines"));
+    QCOMPARE(lines.headers.value("content-type"), QByteArray("text/plain; charset=utf-8"));
+    QCOMPARE(lines.body, QByteArray("GET /api/v1/getotherconfig?\nGET /api/v1/a\\nb\\t?x=%0A&y\n"));
     QCOMPARE(call("POST", QStringLiteral("__control/reset")).status, 200);
     QCOMPARE(call("GET", QStringLiteral("api/v1/getotherconfig")).status, 200);
+    QCOMPARE(call("GET", QStringLiteral("__control/log/lines")).body, QByteArray("GET /api/v1/getotherconfig?\n"));
+
+    // Started with --still-load: state answers without load samples.
+    QNetworkRequest stateRequest(QUrl(base + QStringLiteral("api/v1/state/top")));
+    stateRequest.setRawHeader("token", info.value(QLatin1String("token")).toString().toLatin1());
+    const QJsonObject state = QJsonDocument::fromJson(finish(m_network.get(stateRequest), 5000).body).object();
+    QVERIFY2(state.value(QLatin1String("cpuData")).isArray() && state.value(QLatin1String("cpuData")).toArray().isEmpty(),
+             QJsonDocument(state).toJson().constData());
 
     // The hostile mode: texts carry the canary's and the other host's pictures, paths name the
     // other host and are still served where a client resolved them on this one; "off" ends it.

@@ -12,6 +12,9 @@ TestCase {
     // runner sets for every test (kEventWaitMs in tests/common/eventwait.h).
 
     readonly property var settings: settingManager.settings
+    // The home page's load charts move with the server's samples only where a test looks
+    // at them: each move redraws the whole window for most of a second.
+    property bool movingLoad: false
 
     when: windowShown
 
@@ -23,6 +26,7 @@ TestCase {
     function resetClient() {
         failOnWarning(/TypeError|ReferenceError|Unable to assign|Binding loop/);
         testServer.reset();
+        testServer.setStillLoad(!movingLoad);
         openedUrls.clear();
         testKit.clearMessages();
         testKit.setRequestTimeout(0);

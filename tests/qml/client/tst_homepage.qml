@@ -7,6 +7,7 @@ import "qrc:/zelka/qml/HomePage"
 ShellTestCase {
     id: testCase
     name: "HomePage"
+    movingLoad: true
 
     visible: true
     width: 1648

@@ -143,6 +143,11 @@ void QmlTestServer::reset()
     emit dataChanged();
 }
 
+void QmlTestServer::setStillLoad(bool still)
+{
+    m_server.setStillLoad(still);
+}
+
 int QmlTestServer::openTalkSockets() const
 {
     return m_server.openTalkSockets();

@@ -52,6 +52,8 @@ public:
     Q_INVOKABLE bool changeData(const QVariantMap &patch);
     // Log, faults, talk chunks and data as after start.
     Q_INVOKABLE void reset();
+    // State answers without load samples, the disks at their seeded use (kept by reset()).
+    Q_INVOKABLE void setStillLoad(bool still);
     // The binary messages received on the talk-back socket of a channel.
     Q_INVOKABLE QVariantList talkChunks(const QString &deviceId, const QString &channelId) const;
     // Talk-back sockets still open on the server's side (0: every chunk sent is in).
