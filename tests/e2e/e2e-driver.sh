@@ -119,9 +119,11 @@ e2e_cleanup() {
 }
 
 # The rest before check N + 1 of a wait: most waits end within a frame or two, so the
-# first checks come quickly; later ones 0.2 s apart, not to busy a loaded machine.
+# first checks come quickly; later ones 0.2 s apart, not to busy a loaded machine, and after
+# 5 s half a second apart: such a wait is mostly for a time-out of the client's own (a
+# stalled download's minute), and a check can cost tens of milliseconds of CPU.
 e2e_poll_rest() {
-  if [ "$1" -le 4 ]; then sleep 0.05; else sleep 0.2; fi
+  if [ "$1" -le 4 ]; then sleep 0.05; elif [ "$1" -le 28 ]; then sleep 0.2; else sleep 0.5; fi
 }
 
 # Retries COMMAND (a shell function or command line) until it succeeds or the patience
