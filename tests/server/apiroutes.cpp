@@ -199,24 +199,20 @@ void ApiRoutes::setStillLoad(bool still)
 
 HttpResponse ApiRoutes::serverState(const TestServerRequest &, const QUrlQuery &)
 {
-    if (m_stillLoad)
-        return HttpResponse::json(QJsonObject{
-            {QStringLiteral("cpuData"), QJsonArray()},
-            {QStringLiteral("memData"), QJsonArray()},
-            {QStringLiteral("netUpData"), QJsonArray()},
-            {QStringLiteral("netDownData"), QJsonArray()},
-            {QStringLiteral("diskData"), m_data.disks()},
-        });
     const QJsonObject load = m_data.load();
     const int points = qBound(1, load.value(QLatin1String("Points")).toInt(30), 1000);
     const int interval = qMax(1, load.value(QLatin1String("IntervalSeconds")).toInt(2));
+    // Still: no samples, so that the charts do not move.
+    const auto series = [&](double base, double swing, double period) {
+        return m_stillLoad ? QJsonArray() : loadSeries(points, interval, base, swing, period, 1.0);
+    };
     return HttpResponse::json(QJsonObject{
-        {QStringLiteral("cpuData"), loadSeries(points, interval, 0.35, 0.25, 20.0, 1.0)},
-        {QStringLiteral("memData"), loadSeries(points, interval, 0.55, 0.10, 60.0, 1.0)},
+        {QStringLiteral("cpuData"), series(0.35, 0.25, 20.0)},
+        {QStringLiteral("memData"), series(0.55, 0.10, 60.0)},
         // Mbps within the bandwidth chart's first 10 Mbps, so that it shows them unzoomed.
-        {QStringLiteral("netUpData"), loadSeries(points, interval, 4.0, 3.0, 15.0, 1.0)},
-        {QStringLiteral("netDownData"), loadSeries(points, interval, 6.0, 3.5, 25.0, 1.0)},
-        {QStringLiteral("diskData"), drifting(m_data.disks())},
+        {QStringLiteral("netUpData"), series(4.0, 3.0, 15.0)},
+        {QStringLiteral("netDownData"), series(6.0, 3.5, 25.0)},
+        {QStringLiteral("diskData"), m_stillLoad ? m_data.disks() : drifting(m_data.disks())},
     });
 }
 
