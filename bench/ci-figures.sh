@@ -58,10 +58,11 @@ export CCACHE_DISABLE=1
 
 test_wall=None
 if [ "$tests" = 1 ]; then
-  # A failing test is a figure too (the JSON names it); the run goes on.
+  # A failing test is a figure too (the JSON names it); the run goes on. time(1) then puts
+  # "Command exited with non-zero status N" above its figures: they are the last line.
   (cd "$build_dir" && /usr/bin/time -f '%e %U %S' -o "$times.tests" \
      taskset -c "$cpus" ctest --output-on-failure --parallel "$cores" --timeout 600 >ci-test.log 2>&1) || true
-  test_wall=$(cut -d' ' -f1 "$times.tests")
+  test_wall=$(tail -n 1 "$times.tests" | cut -d' ' -f1)
 fi
 
 read -r build_wall build_user build_sys <"$times.build"

@@ -122,8 +122,12 @@ e2e_wait_log '^GET /api/v1/devices/channelstream\?device=1&channel=101&protocol=
 e2e_hover 1500 900
 screenshot_until_changed playing carousel "a picture in the third tile" $TILE_3
 
-# Away from the page the server is not asked for its figures.
+# Away from the page the server is not asked for its figures. The home page polls until the
+# switch has slid it out (400 ms), and a loaded machine takes the click late: the alarm
+# page's first snapshots (its oldest alarms; the home page shows the latest, 21 to 30) show
+# the switch began, a second later it is over.
 e2e_open_page $MENU_ALARM
+e2e_wait_log '^GET /snap/alarm/([1-9]|1[0-9])\.'
 sleep 1
 away=$(state_requests)
 sleep 3
