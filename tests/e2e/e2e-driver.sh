@@ -22,6 +22,9 @@
 #   e2e_wait_only_window        waits until the current window is the only one shown
 #   e2e_wait_log PATTERN [N]    waits for N (1) lines of the server's request log that
 #                               match PATTERN (grep -E over "METHOD PATH?QUERY")
+#   e2e_log_count PATTERN [EXCEPT]
+#                               how many lines match PATTERN and not EXCEPT; a log that
+#                               cannot be read fails the run
 #   e2e_wait_exit               waits for the client to end ($E2E_EXIT_CODE)
 #   e2e_expect_clean_log        no QML errors in the client's output
 #   e2e_own_mounts "$@"; e2e_user_install
@@ -398,8 +401,22 @@ e2e_read_log() {
 }
 
 e2e_server_log() {
-  e2e_read_log || return 1
+  e2e_read_log || { echo "e2e: the test server's log could not be read" >&2; return 1; }
   [ ${#E2E_LOG_LINES[@]} = 0 ] || printf '%s\n' "${E2E_LOG_LINES[@]}"
+}
+
+# Prints how many lines of the server's log match the ERE PATTERN and not EXCEPT (when
+# given). A log that cannot be read fails the run and prints nothing, never a count of 0: a
+# check that nothing was asked would pass with the server gone.
+e2e_log_count() {
+  local pattern=$1 except=${2:-} line n=0
+  e2e_read_log || e2e_fail "the test server's log could not be read"
+  for line in "${E2E_LOG_LINES[@]}"; do
+    [[ $line =~ $pattern ]] || continue
+    [ -n "$except" ] && [[ $line =~ $except ]] && continue
+    n=$((n + 1))
+  done
+  echo "$n"
 }
 
 e2e_wait_log() {

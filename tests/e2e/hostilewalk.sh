@@ -62,8 +62,11 @@ touch "$E2E_DIR/other-host.log"
 # Waits for what a well-behaved client asks the server for; a client sent elsewhere never
 # asks, which the listener and the strace log judge, so a wait that runs out only says so.
 soft_wait() {
-  local pattern="^GET (/@127\\.0\\.0\\.2:[0-9]*)?$1" count=${2:-1} deadline=$((SECONDS + 20))
-  until [ "$(e2e_server_log | grep -Ec -- "$pattern")" -ge "$count" ]; do
+  local pattern="^GET (/@127\\.0\\.0\\.2:[0-9]*)?$1" count=${2:-1} deadline=$((SECONDS + 20)) seen
+  while :; do
+    # Out of the loop's condition, where a failed read would end the run.
+    seen=$(e2e_log_count "$pattern")
+    [ "$seen" -lt "$count" ] || break
     kill -0 "$E2E_CLIENT_PID" 2>/dev/null || e2e_fail "the client ended (waiting for $1)"
     if [ "$SECONDS" -ge "$deadline" ]; then
       e2e_note "not asked for: $count x $1"

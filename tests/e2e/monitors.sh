@@ -201,7 +201,7 @@ popups)
   # Closed by the window manager, it stops its playback as its own button does, and
   # opens again at the next click, on its owner's monitor.
   stops='^GET /api/v1/devices/stopchannelstream\?device=-1&channel=-1&stream_type=playback'
-  stopped=$(e2e_server_log | grep -cE -- "$stops" || true)
+  stopped=$(e2e_log_count "$stops")
   "$WM_CLOSE" "$POPUP" || e2e_fail "cannot send WM_DELETE_WINDOW"
   e2e_until "the alarm playback to close at the window manager's request" playback_closed
   e2e_wait_log "$stops" $((stopped + 1))

@@ -63,7 +63,7 @@ NORMAL="$E2E_X $E2E_Y $E2E_W $E2E_H"
 # The alarm page asks for its first page once shown (the home page's latest alarms asked
 # the same once before).
 alarm_list='^GET /api/v1/alarmlist\?pageindex=0&pagesize=10&priority=0&method=0$'
-before=$(e2e_server_log | grep -Ec -- "$alarm_list" || true)
+before=$(e2e_log_count "$alarm_list")
 # shellcheck disable=SC2046
 e2e_click $(menu_entry $MENU_ALARM)
 e2e_wait_log "$alarm_list" $((before + 1))

@@ -82,7 +82,7 @@ sleep 1
 e2e_screenshot_drawn filtered
 
 # The preview of the first row's snapshot while the pointer rests on its thumbnail.
-before=$(e2e_server_log | grep -Ec '^GET /snap/alarm/')
+before=$(e2e_log_count '^GET /snap/alarm/')
 e2e_hover $SNAP_X $ROW1_Y
 e2e_wait_log '^GET /snap/alarm/' $((before + 1))
 sleep 1
@@ -104,7 +104,7 @@ e2e_wait_only_window
 
 # A download of the first row's record: the served bytes in the record folder.
 record=/download/alarm/1.mp4
-before=$(e2e_server_log | grep -Ec "^GET $record")
+before=$(e2e_log_count "^GET $record")
 e2e_click $DOWNLOAD_X $ROW1_Y
 e2e_wait_log "^GET $record" $((before + 1))
 downloaded() {

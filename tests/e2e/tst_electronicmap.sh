@@ -37,14 +37,14 @@ map_switch() {
 e2e_init "$1"
 e2e_start_logged_in
 # Built at login, not shown yet: no tile asked for.
-[ "$(e2e_server_log | grep -c '^GET /tiles/')" = 0 ] || e2e_fail "the hidden map page fetched tiles"
+[ "$(e2e_log_count '^GET /tiles/')" = 0 ] || e2e_fail "the hidden map page fetched tiles"
 e2e_open_page $MENU_MAP
 e2e_wait_log '^GET /tiles/satellite/'
 e2e_wait_log '^GET /tiles/street/'
 e2e_hover 800 900
 e2e_screenshot_drawn map 200 100 1100 750
 e2e_wait_still map "the map at rest" $MAP_AREA
-e2e_note "tiles asked for when first shown: $(e2e_server_log | grep -c '^GET /tiles/')"
+e2e_note "tiles asked for when first shown: $(e2e_log_count '^GET /tiles/')"
 # Only tiles of level 15 around the server's centre (120.15507, 30.27415): none of the
 # map's default at 0,0 or of a glide from there.
 far=$(e2e_server_log | grep '^GET /tiles/' | /usr/bin/python3 -c '

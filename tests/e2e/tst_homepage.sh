@@ -21,10 +21,6 @@ CPU_PLOT="465 710 320 125"
 NETWORK_PLOT="940 705 300 130"
 STATE='^GET /api/v1/state/top'
 
-state_requests() {
-  e2e_server_log | grep -Ec -- "$STATE" || true
-}
-
 # The client asks for the figures again only once the last answer came: each state request
 # arrived at the server after the reply to the one before it had left (the server's log
 # has both times), however long the screenshots meanwhile took.
@@ -129,9 +125,9 @@ screenshot_until_changed playing carousel "a picture in the third tile" $TILE_3
 e2e_open_page $MENU_ALARM
 e2e_wait_log '^GET /snap/alarm/([1-9]|1[0-9])\.'
 sleep 1
-away=$(state_requests)
+away=$(e2e_log_count "$STATE")
 sleep 3
-[ "$(state_requests)" = "$away" ] || e2e_fail "state requests while the home page is hidden"
+[ "$(e2e_log_count "$STATE")" = "$away" ] || e2e_fail "state requests while the home page is hidden"
 
 # Back on the page, the charts are empty until the next reply fills them again.
 delay_next_state_reply 3000

@@ -17,10 +17,6 @@ ALARMS="1312 97 350 840"
 CLOSE="836 24"
 VIDEO="10 45 840 505"
 
-count() {
-  e2e_server_log | grep -cE -- "$1" || true
-}
-
 e2e_init "$1"
 e2e_start_server
 e2e_write_config 'Username=admin\n'
@@ -37,7 +33,7 @@ sleep 2
 pages=$(e2e_server_log | grep '^GET /api/v1/alarmlist' | sed 's/.*pageindex=\([0-9]*\).*/\1/' | tr '\n' ' ')
 [ "$(echo "$pages" | tr -d '0 ')" = 32 ] && [ "$(echo "$pages" | tr -cd 0)" = 00 ] || e2e_fail "pages asked: $pages"
 for id in 23 24 21 22 26 27 28 25 29 30; do
-  [ "$(count "^GET /snap/alarm/$id\\.")" = 1 ] || e2e_fail "the snapshot of alarm $id"
+  [ "$(e2e_log_count "^GET /snap/alarm/$id\\.")" = 1 ] || e2e_fail "the snapshot of alarm $id"
 done
 # shellcheck disable=SC2086
 e2e_screenshot_drawn home-alarms $ALARMS

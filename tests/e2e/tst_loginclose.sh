@@ -31,7 +31,7 @@ config="$E2E_DIR/config/config.ini"
 grep -qx 'Username=operator7' "$config" || e2e_fail "config.ini lacks the typed user name"
 grep -qx 'Remeber=true' "$config" || e2e_fail "config.ini lacks the remember flag"
 grep -Eqx 'Password="?cGE1NXdvcmQ="?' "$config" || e2e_fail "config.ini lacks the remembered password"
-[ "$(e2e_server_log | grep -c '/api/v1/login')" = 0 ] || e2e_fail "closing logged in"
+[ "$(e2e_log_count '/api/v1/login')" = 0 ] || e2e_fail "closing logged in"
 grep -qx 'GraphicsBackend=vulkan' "$config" || e2e_fail "config.ini lost the configured graphics back end"
 grep -q 'Graphics back end vulkan cannot start here (.*): falling back to OpenGL' "$E2E_DIR/client.log" \
   || e2e_fail "the log does not name the fallback to OpenGL"

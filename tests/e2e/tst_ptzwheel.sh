@@ -85,7 +85,7 @@ hold_quarter up 0 $((-WHEEL_REACH))
 hold_quarter right $WHEEL_REACH 0
 hold_quarter down 0 $WHEEL_REACH
 hold_quarter left $((-WHEEL_REACH)) 0
-wrong=$(e2e_server_log | grep '^GET /api/v1/ptzcontrol?' | grep -cv 'device=1&channel=101&' || true)
+wrong=$(e2e_log_count '^GET /api/v1/ptzcontrol\?' 'device=1&channel=101&')
 [ "$wrong" = 0 ] || e2e_fail "PTZ commands for another channel: $(e2e_server_log | grep ptzcontrol)"
 e2e_expect_clean_log
 e2e_note "passed"

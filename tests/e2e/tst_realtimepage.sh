@@ -45,10 +45,6 @@ data["Groups"].insert(0, {"ID": 9, "Name": "十六路", "Channels": ids})
 json.dump(data, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
 
-count() {
-  e2e_server_log | grep -cE -- "$1" || true
-}
-
 # The centre of cell INDEX of a layout of COLUMNS x COLUMNS cells.
 cell_x() { echo $(( (2 * ($1 % $2) + 1) * GRID_W / (2 * $2) )); }
 cell_y() { echo $(( GRID_Y + (2 * ($1 / $2) + 1) * GRID_H / (2 * $2) )); }
@@ -78,7 +74,7 @@ drag_cell() {
 # set up anew (the two requests may reach the server in either order). WHICH names the drag.
 expect_drag_swaps() {
   local tokens
-  tokens=$(count '^GET /api/v1/gettoken')
+  tokens=$(e2e_log_count '^GET /api/v1/gettoken')
   drag_cell 0 1
   e2e_wait_log '^GET /api/v1/gettoken' $((tokens + 2))
   local last_two
@@ -126,7 +122,7 @@ xdotool mousedown 1
 sleep 0.3
 xdotool mouseup 1
 e2e_wait_log '^GET /api/v1/ptzcontrol\?' 2
-ptz_wrong=$(e2e_server_log | grep '^GET /api/v1/ptzcontrol?' | grep -cv 'device=1&channel=102&' || true)
+ptz_wrong=$(e2e_log_count '^GET /api/v1/ptzcontrol\?' 'device=1&channel=102&')
 [ "$ptz_wrong" = 0 ] || e2e_fail "PTZ commands for another channel: $(e2e_server_log | grep ptzcontrol)"
 # A drag ends whole: the next one swaps the two back.
 expect_drag_swaps second
@@ -136,8 +132,8 @@ e2e_click "$(layout_button_x 4)" $STRIP_Y
 sleep 1
 e2e_click $GROUP_TAB $TAB_Y
 sleep 1.5
-tokens=$(count '^GET /api/v1/gettoken')
-streams=$(count '^GET /api/v1/devices/channelstream\?')
+tokens=$(e2e_log_count '^GET /api/v1/gettoken')
+streams=$(e2e_log_count '^GET /api/v1/devices/channelstream\?')
 e2e_click $PLAY_X "$(panel_row_y 0)"
 e2e_wait_log '^GET /api/v1/own/label/channels\?labelid=9$' 1
 ids=$(seq -s, 9001 9016)
@@ -145,8 +141,8 @@ e2e_wait_log "^GET /api/v2/channels\\?channels=$ids\$" 1
 e2e_wait_log '^GET /api/v1/gettoken' $((tokens + 16))
 e2e_wait_log '^GET /api/v1/devices/channelstream\?' $((streams + 16))
 sleep 6
-[ "$(count '^GET /api/v1/own/label/channels')" = 1 ] || e2e_fail "more than one group query"
-[ "$(count '^GET /api/v2/channels')" = 1 ] || e2e_fail "more than one channel list"
+[ "$(e2e_log_count '^GET /api/v1/own/label/channels')" = 1 ] || e2e_fail "more than one group query"
+[ "$(e2e_log_count '^GET /api/v2/channels')" = 1 ] || e2e_fail "more than one channel list"
 centres=()
 for cell in $(seq 0 15); do
   centres+=("$(cell_x "$cell" 4)" "$(cell_y "$cell" 4)")
@@ -154,7 +150,7 @@ done
 e2e_screenshot_colours group16 "the group's picture in every cell" "$E2E_STILL_H264" "${centres[@]}"
 
 # "一键关闭": one stop per tile.
-stops=$(count '^GET /api/v1/devices/stopchannelstream')
+stops=$(e2e_log_count '^GET /api/v1/devices/stopchannelstream')
 e2e_click $CLOSE_ALL_X $STRIP_Y
 e2e_wait_log '^GET /api/v1/devices/stopchannelstream' $((stops + 144))
 

@@ -24,10 +24,6 @@ GRID="0 100 1360 700"
 STRIP_AREA="0 913 700 32"
 FIRST_CELL="228 190"
 
-stops() {
-  e2e_server_log | grep -c '^GET /api/v1/devices/stopchannelstream' || true
-}
-
 e2e_init "$1"
 # Channel 101, the carousel's first, plays a still picture of one colour.
 e2e_seed_data "$E2E_OUTPUT/still.json" 'channel(101)["_Stream"] = "h264-still"'
@@ -69,7 +65,7 @@ e2e_screenshot_colour carousel_popup "the first row's box checked" $FIRST_ROW_BO
 # shellcheck disable=SC2086
 e2e_click $START_BUTTON
 e2e_wait_log '^GET /api/v2/channels\?channels=101,102,106,201,401,402$' 2
-before=$(stops)
+before=$(e2e_log_count '^GET /api/v1/devices/stopchannelstream')
 e2e_wait_log '^GET /api/v1/devices/channelstream\?.*channel=402' 1
 e2e_wait_log '^GET /api/v1/devices/channelstream\?' 6
 [ "$before" -ge 144 ] || e2e_fail "the start closed $before tiles, not 144"

@@ -35,10 +35,6 @@ for n in range(61):
 json.dump(data, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
 
-count() {
-  e2e_server_log | grep -cE -- "$1" || true
-}
-
 e2e_init "$1"
 e2e_start_server --data "$DATA"
 e2e_write_config 'Username=admin\n'
@@ -53,8 +49,8 @@ e2e_click $NAME_X "$(panel_row_y 4)"
 e2e_wait_log '^GET /snap/90(0[1-9]|[12][0-9]|30)\.h26[45]\?' 30
 sleep 2
 e2e_screenshot_drawn page1
-[ "$(count '^GET /snap/90(3[1-9]|[4-6][0-9])\.')" = 0 ] || e2e_fail "snapshots of later pages fetched"
-[ "$(count '^GET /api/v1/devices/stopchannelstream')" = 0 ] || e2e_fail "a page build sent stops"
+[ "$(e2e_log_count '^GET /snap/90(3[1-9]|[4-6][0-9])\.')" = 0 ] || e2e_fail "snapshots of later pages fetched"
+[ "$(e2e_log_count '^GET /api/v1/devices/stopchannelstream')" = 0 ] || e2e_fail "a page build sent stops"
 
 # ">" twice: the third page holds one cell, [1] 广场-61.
 e2e_click $NEXT_X $PAGING_Y
@@ -82,7 +78,7 @@ e2e_screenshot_drawn enlarged
 sleep 1
 e2e_screenshot enlarged-later
 e2e_expect_changed enlarged enlarged-later "moving video in the enlarged tile" 0 $GRID_Y 1368 800
-[ "$(count '^GET /api/v1/devices/stopchannelstream\?device=9')" = 0 ] || e2e_fail "a stop before the shrink"
+[ "$(e2e_log_count '^GET /api/v1/devices/stopchannelstream\?device=9')" = 0 ] || e2e_fail "a stop before the shrink"
 
 # A second double-click puts it back into its cell and stops the live stream.
 xdotool click --repeat 2 --delay 120 1

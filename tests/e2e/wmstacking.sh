@@ -143,7 +143,7 @@ e2e_until "the full screen drawn over A's bottom rows, with no task bar there" c
 click_around "full screen"
 
 # The second alarm while the popup lies behind nothing: the new clip plays in it, in front.
-clips=$(e2e_server_log | grep -cE '^GET /download/alarm/' || true)
+clips=$(e2e_log_count '^GET /download/alarm/')
 play_alarm $((PLAY_Y + ALARM_ROW_STEP))
 e2e_wait_log '^GET /download/alarm/' $((clips + 1))
 expect_popup_above "after the second play"
