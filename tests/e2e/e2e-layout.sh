@@ -9,7 +9,8 @@
 #                               after e2e_init: the test server, config.ini with LINES
 #                               (the user name admin by default), the client, the login,
 #                               and the home tree's channels loaded
-#   e2e_open_page ENTRY         clicks the menu entry ENTRY ($MENU_HOME .. $MENU_ALARM)
+#   e2e_open_page ENTRY         clicks the menu entry ENTRY ($MENU_HOME .. $MENU_ALARM) and
+#                               waits until the menu shows it as the current one
 #   e2e_panel_open X ROW        clicks the open square at X of the side panel's row ROW,
 #                               waits for the first child row to show
 #   e2e_panel_pick_first_channel
@@ -130,7 +131,20 @@ e2e_start_logged_in() {
 }
 
 e2e_open_page() {
-  e2e_click $MENU_X "$(menu_entry_y "$1")"
+  local entry=$1 points
+  e2e_click $MENU_X "$(menu_entry_y "$entry")"
+  # A loaded machine takes the click late, and what a script looks at next would be the
+  # page before: the click counts once the menu draws the entry as the current one, its
+  # picture in yellow (about 40 of these 121 points of its box; none for another entry).
+  points=$(awk -v left="$E2E_X" -v top="$E2E_Y" -v s="$E2E_SCALE" -v cx=$MENU_X -v cy="$(menu_entry_y "$entry")" 'BEGIN {
+    for (dy = -20; dy <= 20; dy += 4) for (dx = -20; dx <= 20; dx += 4)
+      printf "%d %d ", left + (cx + dx) * s + 0.5, top + (cy + dy) * s + 0.5 }')
+  entry_current() {
+    e2e_grab "$E2E_OUTPUT/menu-entry.png" || e2e_fail "cannot take a screenshot"
+    # shellcheck disable=SC2086
+    [ "$(e2e_pixels "$E2E_OUTPUT/menu-entry.png" $points | awk '$1 >= 200 && $2 >= 140 && $2 <= 220 && $3 <= 80 { n++ } END { print n + 0 }')" -ge 10 ]
+  }
+  e2e_until "the menu to show entry $entry as the current one (menu-entry.png)" entry_current
 }
 
 # The number of colours on the middle line of the home tree's row N, from x 70 to 300
