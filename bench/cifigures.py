@@ -89,6 +89,10 @@ def test_sums(build_dir):
             if started:
                 current = started.group(1)
                 continue
+            # A disabled test has no command, and CTest still writes it down as passed.
+            if line.rstrip("\n") == 'Command: ""' and current:
+                current = None
+                continue
             took = re.match(r"^Test time =\s*([\d.]+) sec", line)
             if took and current:
                 times[current] = float(took.group(1))
