@@ -88,7 +88,7 @@ settle() {
     [ -n "$SETTLED_ON" ] && [ "${E2E_W}x${E2E_H}" = "$(layout_for "$SETTLED_ON")" ]
   }
   e2e_until "the window to lie inside a monitor, laid out for it (now $E2E_X,$E2E_Y ${E2E_W}x${E2E_H})" settled
-  SETTLED_MS=$((($(date +%s%N) - started) / 1000000))
+  SETTLED_MS=$(((${EPOCHREALTIME//[!0-9]/}000 - started) / 1000000))
   local at="$E2E_X $E2E_Y $E2E_W $E2E_H"
   sleep 1
   e2e_refresh_geometry
@@ -101,7 +101,7 @@ move_to() {
   local x=$1 y=$2 expected=${3:-} before started from
   before=$(layouts)
   from=$(window_box)
-  started=$(date +%s%N)
+  started=${EPOCHREALTIME//[!0-9]/}000
   xdotool windowmove "$E2E_WINDOW" "$x" "$y"
   # The window manager moves it when it gets to it (late on a loaded machine): until then
   # the window rests where it was, settled on its old monitor.
@@ -288,9 +288,11 @@ e2e_free_moves() {
   local before now step=60 i
   read_box
   before=$BOX
-  read -r _ desk_h < <(xdotool getdisplaygeometry)
-  eval "$(xdotool getmouselocation --shell)"
-  [ $((Y + 5 * step)) -lt "$desk_h" ] || step=-60
+  e2e_ask display
+  local desk_h=${E2E_ANSWER#* }
+  e2e_ask pointer
+  local y=${E2E_ANSWER#* }
+  [ $((y + 5 * step)) -lt "$desk_h" ] || step=-60
   for ((i = 1; i <= 5; i++)); do
     xdotool mousemove_relative --sync -- 0 "$step"
     sleep 0.3

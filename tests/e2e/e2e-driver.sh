@@ -56,6 +56,7 @@ E2E_CLIENT_PID=""
 E2E_HOVER_PID=""
 E2E_RECORD_PID=""
 E2E_WM_PID=""
+E2E_ASK_PID=""
 E2E_SERVER_SHARED=""
 E2E_EXIT_CODE=""
 
@@ -119,6 +120,11 @@ e2e_cleanup() {
     kill "$E2E_WM_PID" 2>/dev/null || true
     wait "$E2E_WM_PID" 2>/dev/null || true
   fi
+  if [ -n "$E2E_ASK_PID" ]; then
+    # Ended, not left to the pipe's end: the processes started since hold that open too.
+    kill "$E2E_ASK_PID" 2>/dev/null || true
+    wait "$E2E_ASK_PID" 2>/dev/null || true
+  fi
 }
 
 # The rest before check N + 1 of a wait: most waits end within a frame or two, so the
@@ -176,6 +182,7 @@ e2e_init() {
   done
   [ -x "$E2E_BIN/zelka_screen_grab" ] || e2e_fail "no screen grabber beside the client (it is built with it)"
   [ -x "$E2E_BIN/zelka_png_probe" ] || e2e_fail "no screenshot reader beside the client (it is built with it)"
+  [ -x "$E2E_BIN/zelka_x_ask" ] || e2e_fail "no display prober beside the client (it is built with it)"
   e2e_expect_no_key_repeat
   mkdir -p "$E2E_OUTPUT"
   E2E_DIR=$(mktemp -d "$E2E_OUTPUT/client.XXXXXX")
@@ -190,6 +197,26 @@ e2e_init() {
   fi
   trap e2e_cleanup EXIT
   e2e_note "client folder $E2E_DIR"
+  e2e_start_asking
+}
+
+# The display's answers (zelka_x_ask) over two pipes of bash's own, open in every subshell
+# of the script: a question starts no process. Background jobs ask no question (their
+# answers would cross the script's); they use xdotool.
+e2e_start_asking() {
+  mkfifo "$E2E_DIR/ask.in" "$E2E_DIR/ask.out"
+  "$E2E_BIN/zelka_x_ask" <"$E2E_DIR/ask.in" >"$E2E_DIR/ask.out" 2>"$E2E_DIR/ask.log" &
+  E2E_ASK_PID=$!
+  exec {E2E_ASK_IN}>"$E2E_DIR/ask.in" {E2E_ASK_OUT}<"$E2E_DIR/ask.out"
+}
+
+# One question to the display (see tests/e2e/xask.cpp), its answer in E2E_ANSWER.
+e2e_ask() {
+  # A write to the pipe of an ended prober would end the script silently (SIGPIPE).
+  kill -0 "$E2E_ASK_PID" 2>/dev/null && printf '%s\n' "$*" >&"$E2E_ASK_IN" &&
+    read -r -t "$E2E_PATIENCE" -u "$E2E_ASK_OUT" E2E_ANSWER ||
+    e2e_fail "the display prober did not answer \"$*\": $(cat "$E2E_DIR/ask.log" 2>/dev/null)"
+  [[ $E2E_ANSWER != error:* ]] || e2e_fail "the display prober: $E2E_ANSWER"
 }
 
 # xdotool holds each key it types for half its delay; on a loaded machine it can be held up
@@ -274,13 +301,25 @@ e2e_start_client() {
   E2E_PATIENCE=$((E2E_PATIENCE * 2)) e2e_wait_window '.'
 }
 
-# Visible windows of the client whose title matches, newest last.
-e2e_client_windows() {
-  local title_re=$1 window
-  for window in $(xdotool search --onlyvisible --pid "$E2E_CLIENT_PID" 2>/dev/null || true); do
-    xdotool getwindowname "$window" 2>/dev/null | grep -Eq -- "$title_re" && echo "$window"
+# Visible windows of the client whose title matches (bash's extended expression), newest
+# last, into E2E_FOUND; those of EXCEPT (window ids) left out.
+e2e_find_windows() {
+  local title_re=$1 except=" ${2:-} " window windows
+  E2E_FOUND=()
+  e2e_ask windows "$E2E_CLIENT_PID"
+  windows=$E2E_ANSWER
+  for window in $windows; do
+    [[ $except != *" $window "* ]] || continue
+    e2e_ask name "$window"
+    [[ $E2E_ANSWER =~ $title_re ]] && E2E_FOUND+=("$window")
   done
   return 0
+}
+
+# The same, printed one a line.
+e2e_client_windows() {
+  e2e_find_windows "$@"
+  [ ${#E2E_FOUND[@]} = 0 ] || printf '%s\n' "${E2E_FOUND[@]}"
 }
 
 e2e_wait_window() {
@@ -292,13 +331,13 @@ e2e_wait_window() {
   local title_re=$1
   found_window() {
     kill -0 "$E2E_CLIENT_PID" 2>/dev/null || e2e_fail "the client ended while a window was awaited"
-    E2E_WINDOW=$(e2e_client_windows "$title_re" | grep -vx -- "${other:-none}" | tail -n 1)
-    [ -n "$E2E_WINDOW" ]
+    e2e_find_windows "$title_re" "$other"
+    [ ${#E2E_FOUND[@]} -gt 0 ] && E2E_WINDOW=${E2E_FOUND[-1]}
   }
   e2e_until "a client window titled /$title_re/" found_window
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  E2E_X=$X E2E_Y=$Y E2E_W=$WIDTH E2E_H=$HEIGHT
-  e2e_note "window $E2E_WINDOW \"$(xdotool getwindowname "$E2E_WINDOW")\" at ${E2E_X},${E2E_Y} ${E2E_W}x${E2E_H}"
+  e2e_refresh_geometry
+  e2e_ask name "$E2E_WINDOW"
+  e2e_note "window $E2E_WINDOW \"$E2E_ANSWER\" at ${E2E_X},${E2E_Y} ${E2E_W}x${E2E_H}"
 }
 
 # The screen point of a point of the current window given in its logical pixels: a
@@ -316,9 +355,8 @@ e2e_point() {
 # already there is left alone: xdotool's synchronous move waits for a motion that never
 # comes, about 16 s.
 e2e_pointer_to() {
-  local X Y SCREEN WINDOW
-  eval "$(xdotool getmouselocation --shell)"
-  [ "$X $Y" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
+  e2e_ask pointer
+  [ "$E2E_ANSWER" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
 }
 
 e2e_click() {
@@ -376,7 +414,8 @@ e2e_screenshot_drawn() {
 # Waits until the current window is the client's only visible one.
 e2e_wait_only_window() {
   alone() {
-    [ -z "$(e2e_client_windows . | grep -vx -- "$E2E_WINDOW")" ]
+    e2e_find_windows . "$E2E_WINDOW"
+    [ ${#E2E_FOUND[@]} = 0 ]
   }
   e2e_until "the other client windows to close" alone
 }
@@ -557,9 +596,10 @@ e2e_double_click() {
   xdotool click --repeat 2 --delay 80 1
 }
 
+# The current window's place and size; one that is gone keeps the last ones read.
 e2e_refresh_geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-  E2E_X=$X E2E_Y=$Y E2E_W=$WIDTH E2E_H=$HEIGHT
+  e2e_ask geometry "$E2E_WINDOW"
+  [ "$E2E_ANSWER" = none ] || read -r E2E_X E2E_Y E2E_W E2E_H <<<"$E2E_ANSWER"
 }
 
 e2e_wait_geometry() {
@@ -573,12 +613,12 @@ e2e_wait_geometry() {
 
 e2e_other_window() {
   found_other() {
-    E2E_OTHER=$(e2e_client_windows . | grep -vx -- "$E2E_WINDOW" | tail -n 1)
-    [ -n "$E2E_OTHER" ]
+    e2e_find_windows . "$E2E_WINDOW"
+    [ ${#E2E_FOUND[@]} -gt 0 ] && E2E_OTHER=${E2E_FOUND[-1]}
   }
   e2e_until "another client window" found_other
-  eval "$(xdotool getwindowgeometry --shell "$E2E_OTHER")"
-  E2E_OTHER_X=$X E2E_OTHER_Y=$Y E2E_OTHER_W=$WIDTH E2E_OTHER_H=$HEIGHT
+  e2e_ask geometry "$E2E_OTHER"
+  read -r E2E_OTHER_X E2E_OTHER_Y E2E_OTHER_W E2E_OTHER_H <<<"$E2E_ANSWER"
   e2e_note "other window $E2E_OTHER at ${E2E_OTHER_X},${E2E_OTHER_Y} ${E2E_OTHER_W}x${E2E_OTHER_H}"
 }
 
@@ -761,9 +801,7 @@ e2e_record_wait() {
 }
 
 e2e_now_us() {
-  local now
-  now=$(date +%s%N)
-  echo "${now%???}"
+  echo "${EPOCHREALTIME//[!0-9]/}"
 }
 
 e2e_frame_changed() {

@@ -148,7 +148,7 @@ scaled)
   e2e_record_wait
   white_frames=()
   for frame in "$E2E_OUTPUT"/grow-on-k/*.png; do
-    white=$(convert "$frame" -colorspace gray -threshold 92% -format "%[fx:int(mean*100)]" info:)
+    white=$("$E2E_BIN/zelka_png_probe" bright "$frame" 92) || e2e_fail "cannot read $frame"
     [ "$white" -lt 50 ] || white_frames+=("$(basename "$frame")")
   done
   [ ${#white_frames[@]} -le 2 ] ||

@@ -11,6 +11,10 @@
  *       the number of distinct colours in that part (as `convert -format %k`)
  *   zelka_png_probe pixels A.png X Y [X Y ...]
  *       "R G B" of each point, a line each; a point off the picture reads its nearest edge
+ *   zelka_png_probe bright A.png PERCENT
+ *       the whole percentage of the picture's pixels whose grey (Rec. 709 luma) lies above
+ *       PERCENT % of white (as `convert -colorspace gray -threshold PERCENT%
+ *       -format "%[fx:int(mean*100)]"`)
  * A part reaching past the picture is cut to it, as ImageMagick crops; one wholly outside
  * it, or two parts of different sizes, is an error (exit status 2), as is a file that is no
  * PNG. */
@@ -208,6 +212,24 @@ int pixels(const char *path, int count, char **points)
     return 0;
 }
 
+int bright(const char *path, const char *percentText)
+{
+    char *end = nullptr;
+    const double percent = std::strtod(percentText, &end);
+    if (end == percentText || *end || percent < 0 || percent > 100)
+        fail(std::string(percentText) + " is no percentage");
+    PngRows picture(path);
+    const double threshold = percent / 100 * 255;
+    long long above = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uint8_t *pixel = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x, pixel += 4)
+            above += 0.212656 * pixel[0] + 0.715158 * pixel[1] + 0.072186 * pixel[2] > threshold;
+    }
+    std::printf("%lld\n", above * 100 / (long long)picture.width() / picture.height());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,7 +241,11 @@ int main(int argc, char **argv)
         return colours(argv[2], argv[3]);
     if (command == "pixels" && argc >= 3)
         return pixels(argv[2], argc - 3, argv + 3);
-    std::fprintf(stderr, "usage: %s differ A.png B.png WxH+X+Y | colours A.png WxH+X+Y | pixels A.png X Y [X Y ...]\n",
+    if (command == "bright" && argc == 4)
+        return bright(argv[2], argv[3]);
+    std::fprintf(stderr,
+                 "usage: %s differ A.png B.png WxH+X+Y | colours A.png WxH+X+Y | pixels A.png X Y [X Y ...]"
+                 " | bright A.png PERCENT\n",
                  argv[0]);
     return 2;
 }
