@@ -13,10 +13,19 @@ dest=$2
 shift 2
 mkdir -p "$dest"
 
-own() {
-  ln -f "$1" "$2" 2>/dev/null || cp -p "$1" "$2"
+# Each file named on the command line: a process costs about 10 ms of CPU on CI's virtual
+# machines, and every test starts here, so the links are made by one ln each, not one a file.
+named() {
+  local wanted
+  [ ${#names[@]} -gt 0 ] || return 0
+  for wanted in "${names[@]}"; do
+    [ "$wanted" != "$1" ] || return 0
+  done
+  return 1
 }
 
+names=("$@")
+owned=() linked=()
 for path in "$src"/*; do
   [ -e "$path" ] || continue
   name=${path##*/}
@@ -27,10 +36,8 @@ for path in "$src"/*; do
       background|maps) rm -rf "${dest:?}/$name" && { cp -al "$path" "$dest/$name" 2>/dev/null || cp -a "$path" "$dest/$name"; } ;;
     esac
   elif [ -f "$path" ]; then
-    if [ $# -eq 0 ] || printf '%s\n' "$@" | grep -qxF -- "$name"; then
-      own "$path" "$dest/$name"
-    else
-      ln -sfn "$path" "$dest/$name"
-    fi
+    if named "$name"; then owned+=("$path"); else linked+=("$path"); fi
   fi
 done
+[ ${#linked[@]} = 0 ] || ln -sf -t "$dest" -- "${linked[@]}"
+[ ${#owned[@]} = 0 ] || ln -f -t "$dest" -- "${owned[@]}" 2>/dev/null || cp -p -t "$dest" -- "${owned[@]}"

@@ -22,8 +22,8 @@ if [ -n "${ZELKA_BIN_DIR:-}" ] && [ -d "$ZELKA_BIN_DIR" ]; then
 fi
 if [ "${1:-}" = --own-copy ]; then
   program=$2; shift 2
-  "$here/own-folder.sh" "$(dirname "$program")" "$workdir/app" "$(basename "$program")"
-  from+=("$program") to+=("$workdir/app/$(basename "$program")")
+  "$here/own-folder.sh" "${program%/*}" "$workdir/app" "${program##*/}"
+  from+=("$program") to+=("$workdir/app/${program##*/}")
 fi
 args=()
 for arg in "$@"; do
