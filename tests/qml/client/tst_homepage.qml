@@ -166,13 +166,16 @@ ShellTestCase {
         tryCompare(page.networkChart.downloadSeries, "count", 30, patience);
     }
 
+    // The ticks come every half second here, not every 2 s (test_pollRunsOnlyWhileCurrent
+    // holds that): what is checked is what ticks do while a request is out.
     function test_slowServerGetsOneRequestAtATime() {
         const page = createPage();
-        testServer.setFault(statePath, { delayMs: 6500, remainingHits: 1 });
+        page.stateTimer.interval = 500;
+        testServer.setFault(statePath, { delayMs: 3500, remainingHits: 1 });
         page.isCurrent = true;
         waitForRequests(statePath, 1);
         // Two more ticks pass while the reply is out: they leave the server alone.
-        wait(4500);
+        wait(1200);
         compare(stateRequests(), 1, "no second request while the first is out");
         tryCompare(page.cpuMemoryChart.cpuSeries, "count", 30, patience);
         waitForRequests(statePath, 2);
