@@ -618,6 +618,7 @@ e2e_other_window() {
   }
   e2e_until "another client window" found_other
   e2e_ask geometry "$E2E_OTHER"
+  [ "$E2E_ANSWER" != none ] || e2e_fail "the other window $E2E_OTHER closed as it was found"
   read -r E2E_OTHER_X E2E_OTHER_Y E2E_OTHER_W E2E_OTHER_H <<<"$E2E_ANSWER"
   e2e_note "other window $E2E_OTHER at ${E2E_OTHER_X},${E2E_OTHER_Y} ${E2E_OTHER_W}x${E2E_OTHER_H}"
 }
