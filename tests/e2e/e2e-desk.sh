@@ -8,7 +8,7 @@
 #   remove_monitor NAME         unplugs it
 #   monitor_holding X Y W H     the monitor that holds that rectangle wholly, if any
 #   layout_for NAME             the main window's size laid out for that monitor
-#   layouts                     how many times the client laid its pages out so far
+#   layouts                     how many times the client laid its pages out so far ($LAYOUTS)
 #   settle STARTED_NS           waits until the current window lies inside a monitor,
 #                               laid out for it, and stays there ($SETTLED_ON, $SETTLED_MS)
 #   move_to X Y [MONITOR]       xdotool windowmove, then settle; at most one new layout
@@ -75,7 +75,8 @@ layout_for() {
 # The client's own account of its layouts: a line each time it measures the screen it is
 # laid out for, and one more for each new screen class.
 layouts() {
-  grep -c 'calcResolution' "$E2E_DIR/client.log" || true
+  e2e_count_lines "$E2E_DIR/client.log" 'calcResolution'
+  LAYOUTS=$E2E_COUNT
 }
 
 # Waits until the current window lies wholly inside a monitor, laid out for it; it must
@@ -99,7 +100,8 @@ settle() {
 # monitor (EXPECTED, when given), laid out for it, after at most one new layout.
 move_to() {
   local x=$1 y=$2 expected=${3:-} before started from
-  before=$(layouts)
+  layouts
+  before=$LAYOUTS
   from=$(window_box)
   started=${EPOCHREALTIME//[!0-9]/}000
   xdotool windowmove "$E2E_WINDOW" "$x" "$y"
@@ -111,7 +113,8 @@ move_to() {
   }
   [ "$x $y" = "${from% * *}" ] || e2e_until "the window to leave $from" left
   settle "$started"
-  local changes=$(($(layouts) - before))
+  layouts
+  local changes=$((LAYOUTS - before))
   e2e_note "moved to $x,$y: settled in $SETTLED_MS ms at $E2E_X,$E2E_Y ${E2E_W}x${E2E_H} on $SETTLED_ON, $changes layout change(s)"
   [ "$changes" -le 1 ] || e2e_fail "a move to $x,$y laid the window out $changes times"
   [ -z "$expected" ] || [ "$SETTLED_ON" = "$expected" ] || e2e_fail "a move to $x,$y ended on $SETTLED_ON, not $expected"
@@ -248,11 +251,13 @@ e2e_caption_drag() {
 # the drag over.
 e2e_press_for_drag() {
   local handed
-  handed=$(grep -c 'handed to the window manager' "$E2E_DIR/client.log" || true)
+  e2e_count_lines "$E2E_DIR/client.log" 'handed to the window manager'
+  handed=$E2E_COUNT
   xdotool mousedown 1
   xdotool mousemove_relative --sync 12 0
   handed_over() {
-    [ "$(grep -c 'handed to the window manager' "$E2E_DIR/client.log" || true)" -gt "$handed" ]
+    e2e_count_lines "$E2E_DIR/client.log" 'handed to the window manager'
+    [ "$E2E_COUNT" -gt "$handed" ]
   }
   e2e_until "the client to hand the drag to the window manager" handed_over
   sleep 0.3

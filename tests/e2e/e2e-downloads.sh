@@ -28,12 +28,14 @@ e2e_note_opened() {
 }
 
 e2e_opened_count() {
-  wc -l <"$E2E_DIR/opened"
+  e2e_count_lines "$E2E_DIR/opened"
+  echo "$E2E_COUNT"
 }
 
 # The lines the download popups showed so far, each "download popup: TITLE | TEXT".
 e2e_popup_lines() {
-  grep -c 'download popup: .* | ' "$E2E_DIR/client.log" || true
+  e2e_count_lines "$E2E_DIR/client.log" 'download popup: .* \| '
+  echo "$E2E_COUNT"
 }
 
 # REPEAT's round of a fault, then the popup that says why (TEXT_RE, grep -E) in a line after

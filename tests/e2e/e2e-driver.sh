@@ -411,6 +411,18 @@ e2e_screenshot_drawn() {
   e2e_note "screenshot $E2E_OUTPUT/$name.png"
 }
 
+# How many lines of FILE match PATTERN (bash's extended expression; every line when none is
+# given), in E2E_COUNT; a missing file has none. Read by bash: the waits poll such counts,
+# and a grep costs a process. A line still being written counts once it is whole.
+e2e_count_lines() {
+  local line
+  E2E_COUNT=0
+  [ -e "$1" ] || return 0
+  while IFS= read -r line; do
+    [[ ! $line =~ ${2:-} ]] || E2E_COUNT=$((E2E_COUNT + 1))
+  done <"$1"
+}
+
 # Waits until the current window is the client's only visible one.
 e2e_wait_only_window() {
   alone() {

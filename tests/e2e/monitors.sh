@@ -103,13 +103,15 @@ moves)
   # A walk across the band in 10 px steps, from B's side to A's: one change of monitor,
   # one new layout, however the steps fall.
   move_to 2000 80 B
-  before=$(layouts)
+  layouts
+  before=$LAYOUTS
   for x in $(seq 1260 -10 1060); do
     xdotool windowmove "$MAIN" "$x" 80
     sleep 0.3
   done
   settle "$(date +%s%N)"
-  changes=$(($(layouts) - before))
+  layouts
+  changes=$((LAYOUTS - before))
   e2e_note "the walk ended at $E2E_X,$E2E_Y ${E2E_W}x${E2E_H} on $SETTLED_ON after $changes layout change(s)"
   [ "$SETTLED_ON" = A ] || e2e_fail "the walk ended on $SETTLED_ON"
   [ "$changes" -le 1 ] || e2e_fail "the walk laid the window out $changes times"

@@ -104,12 +104,16 @@ cp "$RECORDS/$complete" "$E2E_DIR/complete.mp4"
 e2e_hover 800 600
 repeat_fails() { # WHAT FAULT [SCREENSHOT]
   local failures
-  failures=$(grep -c '^downloadRecord error' "$E2E_DIR/client.log" || true)
+  e2e_count_lines "$E2E_DIR/client.log" '^downloadRecord error'
+  failures=$E2E_COUNT
   curl -sf -X POST -d "{\"path\": \"/api/v1/record/download/101/${DAY}080000\", $2}" \
     "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null || e2e_fail "the fault was not set"
   e2e_click $DOWNLOAD_X "$(row_y 0)"
   repeat_ended() {
-    [ "$(grep -c '^downloadRecord error' "$E2E_DIR/client.log")" -gt "$failures" ] || [ "$(e2e_opened_count)" -gt 1 ]
+    e2e_count_lines "$E2E_DIR/client.log" '^downloadRecord error'
+    [ "$E2E_COUNT" -gt "$failures" ] && return
+    e2e_count_lines "$E2E_DIR/opened"
+    [ "$E2E_COUNT" -gt 1 ]
   }
   e2e_until "the download $1 to end" repeat_ended
   [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the download $1 was reported complete"

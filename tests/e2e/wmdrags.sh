@@ -31,7 +31,8 @@ drag_and_drop() {
   shift 6
   want="$*"
   local before
-  before=$(layouts)
+  layouts
+  before=$LAYOUTS
   e2e_caption_drag "$x" "$y" "$dx" "$dy" "$steps" "$pause"
   # shellcheck disable=SC2086
   expect_box $want "after the drop"
@@ -40,7 +41,8 @@ drag_and_drop() {
   now=$(window_box)
   [ "$now" = "$want" ] || e2e_fail "dropped at $want, the window went on to $now"
   e2e_free_moves
-  DROP_LAYOUTS=$(($(layouts) - before))
+  layouts
+  DROP_LAYOUTS=$((LAYOUTS - before))
   e2e_note "dragged by $dx,$dy from $DRAG_FROM: rests at $want after $DROP_LAYOUTS layout(s)"
 }
 
