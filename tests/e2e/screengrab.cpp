@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <xcb/xcb.h>
 #include <zlib.h>
+
+#include "xcbdisplay.h"
 
 namespace {
 
@@ -38,16 +39,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
         return 2;
     }
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        fprintf(stderr, "%s: cannot open the display\n", argv[0]);
-        return 1;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&screens);
-    const xcb_screen_t *screen = screens.data;
+    const xcb_screen_t *screen = nullptr;
+    xcb_connection_t *connection = connectToDisplay(argv[0], &screen);
     const uint16_t width = screen->width_in_pixels, height = screen->height_in_pixels;
     const xcb_setup_t *setup = xcb_get_setup(connection);
     bool fourBytes = false;

@@ -2,19 +2,7 @@
  * a WM_DELETE_WINDOW client message of the WM_PROTOCOLS kind. xdotool's windowclose
  * destroys the window instead, which no application sees as a close request.
  * Usage: zelka_wm_close WINDOW_ID (decimal, as xdotool prints it) */
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
-
-static xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, (uint16_t)strlen(name), name), NULL);
-    xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return result;
-}
+#include "xcbdisplay.h"
 
 int main(int argc, char **argv)
 {
@@ -23,18 +11,14 @@ int main(int argc, char **argv)
         return 2;
     }
     const xcb_window_t window = (xcb_window_t)strtoul(argv[1], NULL, 0);
-    xcb_connection_t *connection = xcb_connect(NULL, NULL);
-    if (xcb_connection_has_error(connection)) {
-        fprintf(stderr, "%s: cannot open the display\n", argv[0]);
-        return 1;
-    }
+    xcb_connection_t *connection = connectToDisplay(argv[0], nullptr);
     xcb_client_message_event_t message;
     memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom(connection, "WM_PROTOCOLS");
-    message.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    message.type = internAtom(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_void_cookie_t sent =
         xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char *)&message);

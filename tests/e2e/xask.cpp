@@ -11,12 +11,10 @@
  *   windows PID       the visible windows whose _NET_WM_PID is PID, space-separated
  *   name WINDOW       its title (_NET_WM_NAME, else WM_NAME), empty when it has none
  * Usage: zelka_x_ask (under the X display the scripts drive) */
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-#include <xcb/xcb.h>
+
+#include "xcbdisplay.h"
 
 namespace {
 
@@ -34,13 +32,6 @@ struct Owned
     Reply *operator->() const { return reply; }
     explicit operator bool() const { return reply != nullptr; }
 };
-
-xcb_atom_t atom(const char *name)
-{
-    Owned<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // The place of the window's outer corner as xdotool gives it: the window's own
 // coordinates when the root is its parent, else its corner translated to the root's.
@@ -155,18 +146,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s (questions on standard input)\n", argv[0]);
         return 2;
     }
-    int screenNumber = 0;
-    connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        fprintf(stderr, "%s: cannot open the display\n", argv[0]);
-        return 1;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber; ++i)
-        xcb_screen_next(&screens);
-    root = screens.data->root;
-    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    const xcb_atom_t netName = atom("_NET_WM_NAME");
+    const xcb_screen_t *screen = nullptr;
+    connection = connectToDisplay(argv[0], &screen);
+    root = screen->root;
+    const xcb_atom_t pidAtom = internAtom(connection, "_NET_WM_PID");
+    const xcb_atom_t netName = internAtom(connection, "_NET_WM_NAME");
 
     char *line = nullptr;
     size_t capacity = 0;
