@@ -413,14 +413,12 @@ e2e_screenshot_drawn() {
 
 # How many lines of FILE match PATTERN (bash's extended expression; every line when none is
 # given), in E2E_COUNT; a missing file has none. Read by bash: the waits poll such counts,
-# and a grep costs a process. A line still being written counts once it is whole.
+# and a grep costs a process.
 e2e_count_lines() {
-  local line
-  E2E_COUNT=0
-  [ -e "$1" ] || return 0
-  while IFS= read -r line; do
-    [[ ! $line =~ ${2:-} ]] || E2E_COUNT=$((E2E_COUNT + 1))
-  done <"$1"
+  local file_lines=()
+  # shellcheck disable=SC2034 # read by e2e_count_matching through its name
+  [ ! -e "$1" ] || mapfile -t file_lines <"$1"
+  e2e_count_matching file_lines "${2:-}"
 }
 
 # Waits until the current window is the client's only visible one.
@@ -456,31 +454,35 @@ e2e_server_log() {
   [ ${#E2E_LOG_LINES[@]} = 0 ] || printf '%s\n' "${E2E_LOG_LINES[@]}"
 }
 
+# How many lines of the array named LINES match the ERE PATTERN and not EXCEPT (when given),
+# in E2E_COUNT: the one count of the server's log, the client's and the scripts' own files.
+e2e_count_matching() {
+  local -n e2e_lines_=$1
+  local pattern=$2 except=${3:-} line
+  E2E_COUNT=0
+  for line in "${e2e_lines_[@]}"; do
+    [[ $line =~ $pattern ]] || continue
+    [ -n "$except" ] && [[ $line =~ $except ]] && continue
+    E2E_COUNT=$((E2E_COUNT + 1))
+  done
+  return 0
+}
+
 # Prints how many lines of the server's log match the ERE PATTERN and not EXCEPT (when
 # given). A log that cannot be read fails the run and prints nothing, never a count of 0: a
 # check that nothing was asked would pass with the server gone.
 e2e_log_count() {
-  local pattern=$1 except=${2:-} line n=0
   e2e_read_log || e2e_fail "the test server's log could not be read"
-  for line in "${E2E_LOG_LINES[@]}"; do
-    [[ $line =~ $pattern ]] || continue
-    [ -n "$except" ] && [[ $line =~ $except ]] && continue
-    n=$((n + 1))
-  done
-  echo "$n"
+  e2e_count_matching E2E_LOG_LINES "$1" "${2:-}"
+  echo "$E2E_COUNT"
 }
 
 e2e_wait_log() {
   local pattern=$1 count=${2:-1}
   log_has() {
     e2e_read_log || return 1
-    local line found=0
-    for line in "${E2E_LOG_LINES[@]}"; do
-      if [[ $line =~ $pattern ]] && [ $((found += 1)) -ge "$count" ]; then
-        return 0
-      fi
-    done
-    return 1
+    e2e_count_matching E2E_LOG_LINES "$pattern"
+    [ "$E2E_COUNT" -ge "$count" ]
   }
   e2e_until "$count server log line(s) matching /$pattern/" log_has
 }
