@@ -129,29 +129,41 @@ void ChannelProbe::record(ZELKA_CALLBACK_TYPE type, int mediaType, int64_t data,
         if (picture && m_firstPicture.isEmpty() && info)
             m_firstPicture = QByteArray(reinterpret_cast<const char *>(data), info->width * info->height * 3 / 2);
         m_events.push_back(event);
+        ++m_changes;
     }
     m_changed.notify_all();
-    if (picture && m_onPicture)
+    if (picture && m_onPicture) {
         m_onPicture(*this);
+        noteChange();
+    }
     if (const int delay = m_callbackDelayMs.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+}
+
+void ChannelProbe::noteChange()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_changes;
+    }
+    m_changed.notify_all();
 }
 
 bool ChannelProbe::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     // The condition reads through the locking accessors, so it runs unlocked; the
-    // event count taken before it tells whether anything arrived meanwhile.
+    // change count taken before it tells whether anything happened meanwhile.
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
-        size_t seen = 0;
+        uint64_t seen = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            seen = m_events.size();
+            seen = m_changes;
         }
         if (condition())
             return true;
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_until(lock, deadline, [&] { return m_events.size() != seen; })) {
+        if (!m_changed.wait_until(lock, deadline, [&] { return m_changes != seen; })) {
             lock.unlock();
             return condition();
         }

@@ -86,11 +86,15 @@ private:
     static int callback(ZELKA_CALLBACK_TYPE type, int channelId, void *user, int mediaType, int64_t data,
                         ZELKA_FRAME_INFO *info);
     void record(ZELKA_CALLBACK_TYPE type, int mediaType, int64_t data, const ZELKA_FRAME_INFO *info);
+    void noteChange();
 
     int m_id = 0;
     Clock::time_point m_openedAt;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
+    // Counts events and the picture hook's runs after them: a wait woken by a picture
+    // must also wake once the hook has done what the wait may look for.
+    uint64_t m_changes = 0;
     std::vector<Event> m_events;
     QByteArray m_firstPicture;
     std::function<void(ChannelProbe &)> m_onPicture;
