@@ -20,7 +20,8 @@
 #                               a drag of the current window by its caption point X Y
 #   e2e_caption_click X Y       a press and release there with no move
 #   e2e_wait_shown              waits until the current window has faded in and is active
-#   e2e_free_moves              five pointer moves with no button held; the window stays
+#   e2e_free_moves [BOX [AFTER]]
+#                               five pointer moves with no button held; the window stays
 
 # Monitors as "NAME WIDTH HEIGHT X Y", the primary first.
 MONITORS=()
@@ -80,7 +81,8 @@ layouts() {
 }
 
 # Waits until the current window lies wholly inside a monitor, laid out for it; it must
-# then stay still (checked one second later). Sets SETTLED_ON and SETTLED_MS.
+# then stay still (checked half a second later: the client keeps a moved window inside its
+# monitor after a quarter of a second at rest). Sets SETTLED_ON and SETTLED_MS.
 settle() {
   local started=$1
   settled() {
@@ -91,7 +93,7 @@ settle() {
   e2e_until "the window to lie inside a monitor, laid out for it (now $E2E_X,$E2E_Y ${E2E_W}x${E2E_H})" settled
   SETTLED_MS=$(((${EPOCHREALTIME//[!0-9]/}000 - started) / 1000000))
   local at="$E2E_X $E2E_Y $E2E_W $E2E_H"
-  sleep 1
+  sleep 0.5
   e2e_refresh_geometry
   [ "$E2E_X $E2E_Y $E2E_W $E2E_H" = "$at" ] || e2e_fail "the window settled at $at, then went on to $E2E_X,$E2E_Y ${E2E_W}x${E2E_H}"
 }
@@ -288,11 +290,15 @@ e2e_caption_click() {
 }
 
 # Five pointer moves of 60 px down (or up near the desk's bottom) with no button held: a
-# window the window manager still carried would follow them.
+# window the window manager still carried would follow them. The window must stay at the
+# box "X Y W H" given (where it is, by default) all along, a second in all; AFTER names
+# what put it there, for the failure.
 e2e_free_moves() {
-  local before now step=60 i
-  read_box
-  before=$BOX
+  local before=${1:-} after=${2:-the window at rest} now step=60 i
+  if [ -z "$before" ]; then
+    read_box
+    before=$BOX
+  fi
   e2e_ask display
   local desk_h=${E2E_ANSWER#* }
   e2e_ask pointer
@@ -300,9 +306,9 @@ e2e_free_moves() {
   [ $((y + 5 * step)) -lt "$desk_h" ] || step=-60
   for ((i = 1; i <= 5; i++)); do
     xdotool mousemove_relative --sync -- 0 "$step"
-    sleep 0.3
+    sleep 0.2
     read_box
     now=$BOX
-    [ "$now" = "$before" ] || e2e_fail "pointer move $i with no button held carried the window from $before to $now"
+    [ "$now" = "$before" ] || e2e_fail "$after: by pointer move $i with no button held the window went from $before to $now"
   done
 }

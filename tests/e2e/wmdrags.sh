@@ -36,11 +36,7 @@ drag_and_drop() {
   e2e_caption_drag "$x" "$y" "$dx" "$dy" "$steps" "$pause"
   # shellcheck disable=SC2086
   expect_box $want "after the drop"
-  sleep 1
-  local now
-  now=$(window_box)
-  [ "$now" = "$want" ] || e2e_fail "dropped at $want, the window went on to $now"
-  e2e_free_moves
+  e2e_free_moves "$want" "dropped at $want"
   layouts
   DROP_LAYOUTS=$((LAYOUTS - before))
   e2e_note "dragged by $dx,$dy from $DRAG_FROM: rests at $want after $DROP_LAYOUTS layout(s)"
