@@ -27,10 +27,11 @@ e2e_open_page $MENU_RECORD
 sleep 6
 
 # Home for a few of the charts' 2 s samples (after each they animate for 800 ms), then
-# the other pages in turn, as the site benchmark goes through them.
+# the other pages in turn, as the site benchmark goes through them; those are left while
+# their first loads still move.
 for page in $MENU_HOME $MENU_VIDEO_SQUARE $MENU_REALTIME $MENU_HOME $MENU_ALARM $MENU_HOME $MENU_MAP; do
   e2e_open_page "$page"
-  sleep 5
+  if [ "$page" = "$MENU_HOME" ]; then sleep 5; else sleep 2; fi
 done
 e2e_open_page $MENU_RECORD
 # Off the menu: a pointer left on an entry keeps its hover state.

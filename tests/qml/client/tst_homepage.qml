@@ -210,6 +210,9 @@ ShellTestCase {
 
     function test_badMemberLeavesTheOtherChartsUpdating() {
         const page = createPage();
+        // A tick a second (the page's own interval is checked above): each count is still
+        // read well before the next reply.
+        page.stateTimer.interval = 1000;
         testServer.setFault(statePath, {
             status: 200, contentType: "application/json",
             body: stateBody({ cpuData: "broken", diskData: { Name: "C:" } }), remainingHits: 1 });
@@ -237,6 +240,9 @@ ShellTestCase {
     // size is no number leaves each chart where the last good reply put it.
     function test_badSamplesFromTheServerKeepTheWindow() {
         const page = createPage();
+        // A tick a second (the page's own interval is checked above): the bad answer is
+        // set well before the second request.
+        page.stateTimer.interval = 1000;
         testServer.setFault(statePath, { status: 200, contentType: "application/json", body: stateBody({}),
                                          remainingHits: 1 });
         page.isCurrent = true;
