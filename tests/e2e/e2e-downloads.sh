@@ -18,6 +18,9 @@
 #                               (each E2E_FAULT_ROUNDS times);
 #                               with "stall", a body that stops coming (the client gives up
 #                               after 60 s)
+#   e2e_repeat_fails WHAT FAULT [SCREENSHOT]
+#                               such a round for a page whose finished record is downloaded
+#                               again (E2E_DOWNLOAD_* and E2E_POPUP_* say where)
 
 e2e_note_opened() {
   mkdir -p "$E2E_DIR/opener"
@@ -25,6 +28,36 @@ e2e_note_opened() {
   chmod +x "$E2E_DIR/opener/xdg-open"
   : >"$E2E_DIR/opened"
   export PATH="$E2E_DIR/opener:$PATH"
+}
+
+# A round of e2e_download_faults: FAULT set on the server for E2E_DOWNLOAD_PATH, the
+# download clicked at E2E_DOWNLOAD_AT ("X Y"), and its end awaited (another line of the
+# client's log matching E2E_DOWNLOAD_ERROR, or a second file opened). It must open nothing,
+# leave the finished record E2E_KEPT_RECORD (E2E_KEPT_COPY holds its bytes) alone in its
+# folder, and keep its popup (with SCREENSHOT: still shown a second later in E2E_POPUP_AREA,
+# "X Y W H"); the popup is then closed at E2E_POPUP_CLOSE ("X Y").
+e2e_repeat_fails() { # WHAT FAULT [SCREENSHOT]
+  local failures folder=${E2E_KEPT_RECORD%/*}
+  e2e_count_lines "$E2E_DIR/client.log" "$E2E_DOWNLOAD_ERROR"
+  failures=$E2E_COUNT
+  curl -sf -X POST -d "{\"path\": \"$E2E_DOWNLOAD_PATH\", $2}" "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null ||
+    e2e_fail "the fault was not set"
+  # shellcheck disable=SC2086
+  e2e_click $E2E_DOWNLOAD_AT
+  repeat_ended() {
+    e2e_count_lines "$E2E_DIR/client.log" "$E2E_DOWNLOAD_ERROR"
+    [ "$E2E_COUNT" -gt "$failures" ] && return
+    e2e_count_lines "$E2E_DIR/opened"
+    [ "$E2E_COUNT" -gt 1 ]
+  }
+  e2e_until "the download $1 to end" repeat_ended
+  [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the download $1 was reported complete"
+  cmp -s "$E2E_KEPT_RECORD" "$E2E_KEPT_COPY" || e2e_fail "the download $1 replaced the record"
+  [ "$(ls -A "$folder")" = "${E2E_KEPT_RECORD##*/}" ] || e2e_fail "the download $1 left $(ls -A "$folder")"
+  # shellcheck disable=SC2086
+  [ -z "${3:-}" ] || e2e_expect_stays_shown downloaded "$3" "the popup of the download $1, open after it failed" $E2E_POPUP_AREA
+  # shellcheck disable=SC2086
+  e2e_click $E2E_POPUP_CLOSE
 }
 
 e2e_opened_count() {

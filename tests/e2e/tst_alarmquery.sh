@@ -122,31 +122,13 @@ e2e_screenshot_drawn downloaded
 # The record again, broken off half-way and as answers that are not the record: each
 # repeat fails, opens no folder, keeps its popup, which says why, and leaves the complete
 # copy alone.
-repeat_fails() { # WHAT FAULT [SCREENSHOT]
-  local failures
-  e2e_count_lines "$E2E_DIR/client.log" '^downAlarmRecord error'
-  failures=$E2E_COUNT
-  curl -sf -X POST -d "{\"path\": \"$record\", $2}" "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null ||
-    e2e_fail "the fault was not set"
-  e2e_click $DOWNLOAD_X $ROW1_Y
-  repeat_ended() {
-    e2e_count_lines "$E2E_DIR/client.log" '^downAlarmRecord error'
-    [ "$E2E_COUNT" -gt "$failures" ] && return
-    e2e_count_lines "$E2E_DIR/opened"
-    [ "$E2E_COUNT" -gt 1 ]
-  }
-  e2e_until "the download $1 to end" repeat_ended
-  [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the download $1 was reported complete"
-  cmp -s "$file" "$E2E_DIR/served.mp4" || e2e_fail "the download $1 replaced the record"
-  [ "$(ls -A "$RECORDS/record/download")" = "$(basename "$file")" ] ||
-    e2e_fail "the download $1 left $(ls -A "$RECORDS/record/download")"
-  # shellcheck disable=SC2086
-  [ -z "${3:-}" ] || e2e_expect_stays_shown downloaded "$3" "the popup of the download $1, open after it failed" $POPUP_AREA
-  e2e_click $POPUP_CLOSE_X $POPUP_CLOSE_Y
-}
+# shellcheck disable=SC2034 # read by e2e_repeat_fails (e2e-downloads.sh)
+E2E_DOWNLOAD_PATH=$record E2E_DOWNLOAD_AT="$DOWNLOAD_X $ROW1_Y" E2E_DOWNLOAD_ERROR='^downAlarmRecord error' \
+  E2E_KEPT_RECORD=$file E2E_KEPT_COPY="$E2E_DIR/served.mp4" \
+  E2E_POPUP_AREA=$POPUP_AREA E2E_POPUP_CLOSE="$POPUP_CLOSE_X $POPUP_CLOSE_Y"
 # Off the button first: xdotool's synchronous move to where the pointer already is waits 15 s.
 e2e_hover 900 600
-e2e_download_faults repeat_fails 3
+e2e_download_faults e2e_repeat_fails 3
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 # Each of those popups named the alarm whose record failed (alarm 1 of the seeded data).
 untitled=$(grep 'download popup: ' "$E2E_DIR/client.log" | grep -Fv 'download popup: 下载录像: [西门停车场]-2026-12-01 11:07:13 | ' || true)

@@ -102,28 +102,11 @@ complete=$(ls "$RECORDS")
 cp "$RECORDS/$complete" "$E2E_DIR/complete.mp4"
 # Off the button first: xdotool's synchronous move to where the pointer already is waits 15 s.
 e2e_hover 800 600
-repeat_fails() { # WHAT FAULT [SCREENSHOT]
-  local failures
-  e2e_count_lines "$E2E_DIR/client.log" '^downloadRecord error'
-  failures=$E2E_COUNT
-  curl -sf -X POST -d "{\"path\": \"/api/v1/record/download/101/${DAY}080000\", $2}" \
-    "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null || e2e_fail "the fault was not set"
-  e2e_click $DOWNLOAD_X "$(row_y 0)"
-  repeat_ended() {
-    e2e_count_lines "$E2E_DIR/client.log" '^downloadRecord error'
-    [ "$E2E_COUNT" -gt "$failures" ] && return
-    e2e_count_lines "$E2E_DIR/opened"
-    [ "$E2E_COUNT" -gt 1 ]
-  }
-  e2e_until "the download $1 to end" repeat_ended
-  [ "$(e2e_opened_count)" = 1 ] || e2e_fail "the download $1 was reported complete"
-  cmp -s "$RECORDS/$complete" "$E2E_DIR/complete.mp4" || e2e_fail "the download $1 replaced the record"
-  [ "$(ls -A "$RECORDS")" = "$complete" ] || e2e_fail "the download $1 left $(ls -A "$RECORDS")"
-  # shellcheck disable=SC2086
-  [ -z "${3:-}" ] || e2e_expect_stays_shown downloaded "$3" "the popup of the download $1, open after it failed" $POPUP_AREA
-  e2e_click $POPUP_CLOSE
-}
-e2e_download_faults repeat_fails 6 stall
+# shellcheck disable=SC2034 # read by e2e_repeat_fails (e2e-downloads.sh)
+E2E_DOWNLOAD_PATH="/api/v1/record/download/101/${DAY}080000" E2E_DOWNLOAD_AT="$DOWNLOAD_X $(row_y 0)" \
+  E2E_DOWNLOAD_ERROR='^downloadRecord error' E2E_KEPT_RECORD="$RECORDS/$complete" E2E_KEPT_COPY="$E2E_DIR/complete.mp4" \
+  E2E_POPUP_AREA=$POPUP_AREA E2E_POPUP_CLOSE=$POPUP_CLOSE
+e2e_download_faults e2e_repeat_fails 6 stall
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
 # The device tab asks for the same day again with its type; the view switch shows the
