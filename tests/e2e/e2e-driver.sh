@@ -771,10 +771,21 @@ json.dump(data, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
 }
 
+# Two screenshots are compared only when taken half a second apart or more: a screenshot
+# takes a tenth of that, and a loaded client can take longer to draw its next frame (the
+# first at a new window size took 400 ms), so two quick ones of one half-drawn frame would
+# pass for a picture at rest.
+E2E_STILL_SPAN_US=500000
 e2e_wait_still() {
-  local name=$1 what=$2 shots=0
+  local name=$1 what=$2 shots=0 taken=0
   shift 2
   still() {
+    local early=$((taken + E2E_STILL_SPAN_US - ${EPOCHREALTIME//[!0-9]/})) rest
+    if [ "$shots" != 0 ] && [ "$early" -gt 0 ]; then
+      printf -v rest '0.%06d' "$early"
+      sleep "$rest"
+    fi
+    taken=${EPOCHREALTIME//[!0-9]/}
     shots=$((shots + 1))
     e2e_screenshot "$name-$((shots % 2))" >/dev/null
     [ "$shots" -ge 2 ] || return 1
