@@ -556,8 +556,9 @@ e2e_expect_clean_log() {
 #   e2e_wait_still NAME WHAT X Y W H
 #                               takes screenshots until that part of the current window
 #                               shows a drawn picture that stays the same from one
-#                               screenshot to the next (a page done sliding in, a map
-#                               done loading), and keeps the last as NAME.png
+#                               screenshot to the next, half a second or more later (a
+#                               page done sliding in, a map done loading), and keeps the
+#                               last as NAME.png
 #   e2e_record NAME SECONDS X Y W H
 #                               records that part of the current window for SECONDS, 25
 #                               frames a second, in the background (ffmpeg's x11grab):
