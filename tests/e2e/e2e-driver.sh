@@ -351,31 +351,26 @@ e2e_point() {
   fi
 }
 
-# The pointer onto the screen point SX SY, waiting until the X server has it there, then the
-# xdotool COMMANDs given after them in the same call (each xdotool started is tens of
-# milliseconds of CPU). A pointer already there is not moved: xdotool's synchronous move
-# waits for a motion that never comes, about 16 s.
+# The pointer onto the screen point SX SY, waiting until the X server has it there. One
+# already there is left alone: xdotool's synchronous move waits for a motion that never
+# comes, about 16 s.
 e2e_pointer_to() {
-  local x=$1 y=$2
-  shift 2
   e2e_ask pointer
-  if [ "$E2E_ANSWER" != "$x $y" ]; then
-    xdotool mousemove --sync "$x" "$y" "$@"
-  elif [ $# -gt 0 ]; then
-    xdotool "$@"
-  fi
+  [ "$E2E_ANSWER" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
 }
 
 e2e_click() {
   # shellcheck disable=SC2046
-  e2e_pointer_to $(e2e_point "$1" "$2") click 1
+  e2e_pointer_to $(e2e_point "$1" "$2")
+  xdotool click 1
 }
 
 # A press held SECONDS before its release, both sent by one xdotool call so that the hold is
 # exact: a slow click, or an ordinary one stretched by a busy machine.
 e2e_click_held() {
   # shellcheck disable=SC2046
-  e2e_pointer_to $(e2e_point "$1" "$2") mousedown 1 sleep "$3" mouseup 1
+  e2e_pointer_to $(e2e_point "$1" "$2")
+  xdotool mousedown 1 sleep "$3" mouseup 1
 }
 
 e2e_type() {
@@ -509,9 +504,7 @@ e2e_expect_clean_log() {
 }
 
 # More steps:
-#   e2e_pointer_to SX SY [COMMAND...]
-#                               moves the pointer to that screen point and waits until it is
-#                               there, then runs those xdotool commands
+#   e2e_pointer_to SX SY        moves the pointer to that screen point and waits until it is there
 #   e2e_hover X Y               moves the pointer to a point of the current window
 #   e2e_keep_hovering X Y       moves the pointer to a point of the current window and keeps
 #                               it about there, a pixel to the right and back every half
@@ -614,7 +607,8 @@ e2e_stop_hovering() {
 
 e2e_double_click() {
   # shellcheck disable=SC2046
-  e2e_pointer_to $(e2e_point "$1" "$2") click --repeat 2 --delay 80 1
+  e2e_pointer_to $(e2e_point "$1" "$2")
+  xdotool click --repeat 2 --delay 80 1
 }
 
 # The current window's place and size; one that is gone keeps the last ones read.
