@@ -549,7 +549,7 @@ e2e_expect_clean_log() {
 #   e2e_wait_still NAME WHAT X Y W H
 #                               takes screenshots until that part of the current window
 #                               shows a drawn picture that stays the same from one
-#                               screenshot to the next, half a second or more later (a
+#                               screenshot to the next, a second or more later (a
 #                               page done sliding in, a map done loading), and keeps the
 #                               last as NAME.png
 #   e2e_record NAME SECONDS X Y W H
@@ -772,18 +772,19 @@ json.dump(data, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
 }
 
-# Two screenshots are compared only when taken half a second apart or more: a screenshot
-# takes a tenth of that, and a loaded client can take longer to draw its next frame (the
-# first at a new window size took 400 ms), so two quick ones of one half-drawn frame would
-# pass for a picture at rest.
-E2E_STILL_SPAN_US=500000
+# Two screenshots are compared only when taken a second apart or more (E2E_STILL_SPAN_US): a
+# screenshot takes a twentieth of that, and a loaded client can take longer to draw its next
+# frame (the first at a new window size took 400 ms), or to settle (it reads its window
+# picture again once a new size has held 300 ms), so two quick ones would pass for a
+# picture at rest.
+E2E_STILL_SPAN_US=${E2E_STILL_SPAN_US:-1000000}
 e2e_wait_still() {
   local name=$1 what=$2 shots=0 taken=0
   shift 2
   still() {
     local early=$((taken + E2E_STILL_SPAN_US - ${EPOCHREALTIME//[!0-9]/})) rest
     if [ "$shots" != 0 ] && [ "$early" -gt 0 ]; then
-      printf -v rest '0.%06d' "$early"
+      printf -v rest '%d.%06d' $((early / 1000000)) $((early % 1000000))
       sleep "$rest"
     fi
     taken=${EPOCHREALTIME//[!0-9]/}

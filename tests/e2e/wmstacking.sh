@@ -182,12 +182,16 @@ not_above() { ! net_state_of "$MAIN" | grep -q _NET_WM_STATE_ABOVE; }
 # The full-screen button as the window shows it (the hand clicks only once the client has
 # drawn the window at its new size, and its icon tells full screen from normal).
 button_box() { echo "$(($(title_button_x 1) - 16)) $((TITLE_BUTTON_Y - 16)) 32 32"; }
+# The first picture of each is the one the later ones must match: taken just after a
+# resize, it is awaited still over two seconds, past the client's rest before it reads its
+# window picture at the new size (drawn scaled until then, a line under the button a
+# fraction of a pixel off) on a loaded machine.
 button_drawn() {
   # shellcheck disable=SC2046
   if [ -f "$E2E_OUTPUT/$1.png" ]; then
     e2e_screenshot_same "$1" "$1-now" "$2" $(button_box)
   else
-    e2e_wait_still "$1" "$2" $(button_box)
+    E2E_STILL_SPAN_US=2000000 e2e_wait_still "$1" "$2" $(button_box)
   fi
 }
 for ((round = 1; round <= ${E2E_MINIMISE_ROUNDS:-2}; round++)); do
