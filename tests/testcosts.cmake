@@ -9,6 +9,8 @@ set(zelka_test_costs
     e2e_desk_two_openbox 522
     e2e_desk_two_icewm 354
     e2e_desk_two_none 158
+    e2e_hostilewalk_rtsp 240
+    e2e_hostilewalk_flv 240
     e2e_wmdrags_icewm_one 120
     e2e_tst_realtimepage 206
     e2e_tst_cameratile 200
