@@ -153,6 +153,9 @@ private slots:
         QCOMPARE(log.at(1).header("token"), QByteArray("mine"));
         QVERIFY(log.at(2).header("token").isEmpty());
         QVERIFY(log.at(3).header("token").isEmpty());
+        // Bodies are asked unencoded, by the API calls as by the downloads.
+        for (const TestServerRequest &one : log)
+            QCOMPARE(one.header("accept-encoding"), QByteArray("identity"));
     }
 
     void postHeaders()
