@@ -680,9 +680,14 @@ private slots:
         QCOMPARE(ours.sent, sent);
         QCOMPARE(ours.connections, connections);
         QCOMPARE(ours.next, QByteArray("next"));
-        // As Qt's reply ends: one last downloadProgress, readChannelFinished, finished.
+        // As Qt's reply ends: one last downloadProgress, readChannelFinished, finished. (A
+        // failure that comes apart from the last bytes may follow a progress report that
+        // was due anyway.)
         QCOMPARE(ours.total, total);
-        QCOMPARE(ours.progressAtEnd, 1);
+        if (fails)
+            QVERIFY(ours.progressAtEnd >= 1);
+        else
+            QCOMPARE(ours.progressAtEnd, 1);
         QCOMPARE(ours.channelFinished, 1);
         QCOMPARE(ours.finished, 1);
 
