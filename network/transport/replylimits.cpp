@@ -78,6 +78,13 @@ bool growWhenNearlyFull(QNetworkReply *reply, qint64 ceiling, bool tellsFreed, G
     return true;
 }
 
+// A HEAD's, 204's or 304's length is that of a body the answer does not carry.
+bool lengthIsOfBody(const QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->operation() != QNetworkAccessManager::HeadOperation && status != 204 && status != 304;
+}
+
 } // namespace
 
 namespace ReplyLimits {
@@ -122,12 +129,12 @@ void armSize(QNetworkReply *reply, qint64 maxBytes)
     // A length announced past the limit ends the reply before its body comes.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes]() {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes && reply->isRunning())
+        if (length.isValid() && length.toLongLong() > maxBytes && reply->isRunning() && lengthIsOfBody(reply))
             endFor(reply, Reason::TooLarge);
     });
     // What was read already counts too.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-        if ((received > maxBytes || total > maxBytes) && reply->isRunning())
+        if ((received > maxBytes || (total > maxBytes && lengthIsOfBody(reply))) && reply->isRunning())
             endFor(reply, Reason::TooLarge);
     });
 }

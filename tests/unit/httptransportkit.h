@@ -3,8 +3,12 @@
 // The transport's side of its tests: an HttpManager of its own against the in-process
 // test server, requests handed over as the API client does, and what each reported.
 #include <QDir>
+#include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopedPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +37,85 @@ inline QByteArray patternBytes(int size)
         bytes[i] = char((i * 31 + 7) & 0xff);
     return bytes;
 }
+
+// A server on 127.0.0.1 that answers each request with the raw bytes scripted for its path,
+// in turn: what faulty servers send. It reads a request whole (its head and the body its
+// Content-Length announces) before it answers. An empty answer closes the connection
+// unanswered; one that says "Connection: close" closes it once written.
+class ScriptedHttpServer
+{
+public:
+    ScriptedHttpServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                auto pending = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] {
+                    *pending += socket->readAll();
+                    while (socket->state() == QAbstractSocket::ConnectedState && answerOne(socket, *pending)) {
+                    }
+                });
+            }
+        });
+    }
+
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+    void script(const QByteArray &path, const QByteArray &answer) { m_script[path].append(answer); }
+
+    // Bytes nobody asked for, at once, on the connection that answered last.
+    void sendStray(const QByteArray &bytes)
+    {
+        if (m_lastAnswered) {
+            m_lastAnswered->write(bytes);
+            m_lastAnswered->flush();
+        }
+    }
+
+    int connections() const { return m_connections; }
+    // "METHOD /path" of each request, in the order they came.
+    QList<QByteArray> requests() const { return m_requests; }
+
+private:
+    // False while the request at the front is not whole.
+    bool answerOne(QTcpSocket *socket, QByteArray &pending)
+    {
+        const qsizetype end = pending.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        static const QRegularExpression lengthLine(QStringLiteral("\r\ncontent-length:\\s*(\\d+)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch length = lengthLine.match(QString::fromLatin1(pending.left(end + 2)));
+        const qsizetype whole = end + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0);
+        if (pending.size() < whole)
+            return false;
+        const QList<QByteArray> line = pending.left(pending.indexOf("\r\n")).split(' ');
+        const QByteArray path = line.value(1).split('?').first();
+        pending.remove(0, whole);
+        m_requests.append(line.value(0) + ' ' + path);
+        const QByteArray answer = m_script[path].isEmpty() ? QByteArray() : m_script[path].takeFirst();
+        if (answer.isEmpty()) {
+            socket->close();
+            return false;
+        }
+        socket->write(answer);
+        m_lastAnswered = socket;
+        if (answer.contains("\r\nConnection: close\r\n"))
+            socket->disconnectFromHost();
+        return true;
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, QList<QByteArray>> m_script;
+    QPointer<QTcpSocket> m_lastAnswered;
+    QList<QByteArray> m_requests;
+    int m_connections = 0;
+};
 
 class HttpTransportKit
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "faultbody.h"
 #include "httptransportkit.h"
 #include "limitedaccessmanager.h"
 #include "replylimits.h"
@@ -19,6 +20,95 @@
 class TestHttpManager : public QObject, protected HttpTransportKit
 {
     Q_OBJECT
+
+    // What one request through a raw script came to.
+    struct RawRun
+    {
+        bool ended = false;
+        QByteArray body;
+        bool failed = false;
+        qint64 total = -2;
+        int progressAtEnd = 0; // downloadProgress since the last readyRead
+        int channelFinished = 0;
+        int finished = 0;
+        int sent = 0;
+        int connections = 0;
+        QByteArray next;
+    };
+
+    static QByteArray okAnswer(const QByteArray &body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+    static QByteArray chunkedAnswer(const QByteArray &sizeLine, const QByteArray &data, const QByteArray &headers = {})
+    {
+        return "HTTP/1.1 200 OK\r\n" + headers + "Transfer-Encoding: chunked\r\n\r\n" + sizeLine + "\r\n" + data
+            + "\r\n0\r\n\r\n";
+    }
+
+    static void trace(QNetworkReply *reply, RawRun &run)
+    {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &run] {
+            run.body += reply->readAll();
+            run.progressAtEnd = 0;
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&run](qint64, qint64 total) {
+            run.progressAtEnd += 1;
+            run.total = total;
+        });
+        QObject::connect(reply, &QNetworkReply::readChannelFinished, reply, [&run] { run.channelFinished += 1; });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &run] {
+            run.finished += 1;
+            if (reply->isOpen())
+                run.body += reply->readAll();
+            run.failed = reply->error() != QNetworkReply::NoError;
+        });
+    }
+
+    // `answer` to a `verb` request, after a first exchange where asked; then one more request.
+    static RawRun runRaw(QNetworkAccessManager &manager, const QByteArray &verb, bool first, const QByteArray &stray,
+                         const QByteArray &answer)
+    {
+        ScriptedHttpServer server;
+        RawRun run;
+        if (!server.listen())
+            return run;
+        server.script("/first", okAnswer("first"));
+        server.script("/case", answer);
+        server.script("/case", okAnswer("again"));
+        server.script("/next", okAnswer("next"));
+        const auto ask = [&] {
+            QNetworkRequest request(server.url(QStringLiteral("/case")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+            QNetworkReply *reply = verb == "HEAD" ? manager.head(request)
+                : verb == "POST"                  ? manager.post(request, QByteArray("{}"))
+                                                  : manager.get(request);
+            trace(reply, run);
+        };
+        if (first) {
+            QNetworkReply *earlier = manager.get(QNetworkRequest(server.url(QStringLiteral("/first"))));
+            // A caller busy in its finish: the stray arrives meanwhile, unread.
+            QObject::connect(earlier, &QNetworkReply::finished, earlier, [ask, &server, stray] {
+                if (!stray.isEmpty())
+                    server.sendStray(stray);
+                QThread::msleep(20);
+                ask();
+            });
+        } else {
+            ask();
+        }
+        run.ended = waitForEvents([&run] { return run.finished > 0; });
+        QNetworkReply *next = manager.get(QNetworkRequest(server.url(QStringLiteral("/next"))));
+        if (waitForEvents([next] { return next->isFinished(); }))
+            run.next = next->readAll();
+        run.sent = int(server.requests().count(verb + " /case"));
+        run.connections = server.connections();
+        // Nothing reports into this run once it is over.
+        for (QNetworkReply *reply : manager.findChildren<QNetworkReply *>())
+            reply->disconnect();
+        return run;
+    }
 
 private slots:
     void initTestCase() { QVERIFY2(startServer(), qPrintable(m_server.errorString())); }
@@ -63,6 +153,9 @@ private slots:
         QCOMPARE(log.at(1).header("token"), QByteArray("mine"));
         QVERIFY(log.at(2).header("token").isEmpty());
         QVERIFY(log.at(3).header("token").isEmpty());
+        // Bodies are asked unencoded, by the API calls as by the downloads.
+        for (const TestServerRequest &one : log)
+            QCOMPARE(one.header("accept-encoding"), QByteArray("identity"));
     }
 
     void postHeaders()
@@ -256,6 +349,13 @@ private slots:
         announced.stallAfterBytes = 1;
         fault(QStringLiteral("/announced"), announced);
         QCOMPARE(run(makeRequest(QStringLiteral("announced"))).error, HttpRequest::AnswerTooLarge);
+
+        // A body sent encoded, unasked, that inflates past the limit ends as one sent past
+        // it: 40 MB of zeros, some 40 KB in gzip.
+        TestServerFault inflating = bodyFault(200, QByteArray(40 * 1024 * 1024, '\0'));
+        inflating.contentEncoding = "gzip";
+        fault(QStringLiteral("/inflating"), inflating);
+        QCOMPARE(run(makeRequest(QStringLiteral("inflating"))).error, HttpRequest::AnswerTooLarge);
     }
 
     void unsupportedKindsFinishAtOnce()
@@ -378,32 +478,12 @@ private slots:
     {
         StrayListener stray;
         QVERIFY(stray.listen());
-        QTcpServer scripted;
-        QVERIFY(scripted.listen(QHostAddress::LocalHost));
-        QList<QByteArray> answers; // one per request, in order; empty: closed unanswered
-        int requests = 0;
-        int connections = 0;
-        QObject::connect(&scripted, &QTcpServer::newConnection, &scripted, [&] {
-            while (QTcpSocket *socket = scripted.nextPendingConnection()) {
-                ++connections;
-                auto pending = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, pending] {
-                    *pending += socket->readAll();
-                    for (qsizetype end = pending->indexOf("\r\n\r\n"); end >= 0; end = pending->indexOf("\r\n\r\n")) {
-                        pending->remove(0, end + 4);
-                        const QByteArray answer = answers.value(requests++);
-                        if (answer.isEmpty())
-                            socket->close();
-                        else
-                            socket->write(answer);
-                    }
-                });
-            }
-        });
+        ScriptedHttpServer scripted;
+        QVERIFY(scripted.listen());
         LimitedAccessManager manager;
-        const QUrl url(QStringLiteral("http://127.0.0.1:%1/x").arg(scripted.serverPort()));
+        const QUrl url = scripted.url(QStringLiteral("/x"));
         const auto fetch = [&](const QByteArray &answer, const QByteArray &verb = "GET") {
-            answers.append(answer);
+            scripted.script("/x", answer);
             QNetworkRequest request(url);
             request.setRawHeader("token", "operator-token");
             QNetworkReply *reply = verb == "HEAD" ? manager.head(request) : manager.get(request);
@@ -430,12 +510,12 @@ private slots:
         // Answered and kept alive; then that connection closes under the next request,
         // which comes again on a new one.
         QCOMPARE(fetch(head + "Content-Length: 2\r\n\r\nok")->readAll(), QByteArray("ok"));
-        const int before = connections;
-        answers.append(QByteArray());
+        const int before = scripted.connections();
+        scripted.script("/x", QByteArray());
         QNetworkReply *again = fetch(head + "Content-Length: 3\r\n\r\nyes");
         QCOMPARE(again->error(), QNetworkReply::NoError);
         QCOMPARE(again->readAll(), QByteArray("yes"));
-        QCOMPARE(connections - before, 1);
+        QCOMPARE(scripted.connections() - before, 1);
 
         // Heads that end the answer: interim ones before the real one (their headers not
         // kept), a HEAD's or a 204's length with no body after it. Each ends at once, and
@@ -449,14 +529,14 @@ private slots:
             {"GET", "HTTP/1.1 204 No Content\r\nContent-Length: 1000\r\n\r\n", "", 204},
         };
         for (const Ended &one : ended) {
-            const int connected = connections;
+            const int connected = scripted.connections();
             QNetworkReply *reply = fetch(one.answer, one.verb);
             QVERIFY2(reply->isFinished() && reply->error() == QNetworkReply::NoError, one.answer.constData());
             QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), one.status);
             QCOMPARE(reply->readAll(), one.body);
             QVERIFY(!reply->hasRawHeader("Link"));
             QCOMPARE(fetch(real)->readAll(), QByteArray("real"));
-            QCOMPARE(connections, connected);
+            QCOMPARE(scripted.connections(), connected);
         }
 
         // A body far larger than the read buffer, taken in small steps, by length and in
@@ -469,7 +549,7 @@ private slots:
         for (qsizetype at = 0; at < large.size(); at += 7000)
             chunked += QByteArray::number(qMin<qsizetype>(7000, large.size() - at), 16) + "\r\n" + large.mid(at, 7000) + "\r\n";
         for (const QByteArray &answer : {head + "Content-Length: 307200\r\n\r\n" + large, chunked + "0\r\n\r\n"}) {
-            answers.append(answer);
+            scripted.script("/x", answer);
             QNetworkReply *reply = unarmed.get(QNetworkRequest(url));
             reply->setReadBufferSize(4096);
             QByteArray taken;
@@ -484,6 +564,147 @@ private slots:
             QVERIFY(taken == large);
             QVERIFY2(mostHeld <= 4096, qPrintable(QString::number(mostHeld)));
         }
+    }
+
+    // The same raw answers through this client's reader and through Qt's own reply, equal
+    // where the RFC leaves a reader the choice; where it decides (the row names the section)
+    // this reader's way, Qt's only told. Where asked, a first exchange on the same connection
+    // comes before, its caller busy for 20 ms in its finish while `stray` arrives unasked
+    // after that answer; after each, one more request gets its own answer.
+    void rawAnswersAgainstQtsReply_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QByteArray>("stray");
+        QTest::addColumn<QByteArray>("answer"); // empty: closed unanswered
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("sent"); // how often the request reached the server
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<qint64>("total"); // the last downloadProgress's
+        QTest::addColumn<bool>("rfcDecides");
+
+        const QByteArray gzipped = FaultBody::encoded("hello", "gzip");
+        const auto row = [](const char *name) { return &QTest::newRow(name); };
+        *row("stray answer after a busy caller's (RFC 9112 9.3)")
+            << QByteArray("GET") << true << okAnswer("stray") << okAnswer("own") << QByteArray("own") << false << 1 << 2
+            << qint64(3) << true;
+        *row("204 with a body after it (RFC 9110 15.3.5)")
+            << QByteArray("GET") << false << QByteArray() << "HTTP/1.1 204 No Content\r\n\r\n" + okAnswer("stray")
+            << QByteArray() << false << 1 << 2 << qint64(0) << true;
+        *row("length too short (RFC 9112 9.3)")
+            << QByteArray("GET") << false << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nhello")
+            << QByteArray("hel") << false << 1 << 2 << qint64(3) << true;
+        *row("length beside chunks (RFC 9112 6.3)")
+            << QByteArray("GET") << false << QByteArray()
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+            << QByteArray("hello") << false << 1 << 2 << qint64(5) << true;
+        *row("GET closed under it, sent again")
+            << QByteArray("GET") << true << QByteArray() << QByteArray() << QByteArray("again") << false << 2 << 2
+            << qint64(5) << false;
+        *row("POST closed under it, not sent again (RFC 9110 9.2.2)")
+            << QByteArray("POST") << true << QByteArray() << QByteArray() << QByteArray() << true << 1 << 2 << qint64(0)
+            << true;
+        *row("chunk size of 16 digits")
+            << QByteArray("GET") << false << QByteArray() << chunkedAnswer("0000000000000005", "hello")
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+        *row("chunk size of 22 digits")
+            << QByteArray("GET") << false << QByteArray() << chunkedAnswer("0000000000000000000005", "hello")
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+        *row("chunk size of 2^63 (RFC 9112 7.1)")
+            << QByteArray("GET") << false << QByteArray() << chunkedAnswer("8000000000000000", "hello")
+            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+        *row("chunk size not hex (RFC 9112 7.1)")
+            << QByteArray("GET") << false << QByteArray() << chunkedAnswer("zz", "hello")
+            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+        *row("closed within the length")
+            << QByteArray("GET") << false << QByteArray()
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nhello")
+            << QByteArray("hello") << true << 1 << 2 << qint64(10) << false;
+        *row("gzip sent unasked")
+            << QByteArray("GET") << false << QByteArray()
+            << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzipped.size())
+                   + "\r\n\r\n" + gzipped
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+        *row("deflate sent unasked, chunked")
+            << QByteArray("GET") << false << QByteArray()
+            << chunkedAnswer(QByteArray::number(FaultBody::encoded("hello", "deflate").size(), 16),
+                             FaultBody::encoded("hello", "deflate"), "Content-Encoding: deflate\r\n")
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+        *row("content coding unknown (RFC 9110 12.5.3)")
+            << QByteArray("GET") << false << QByteArray()
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: compress\r\nContent-Length: 5\r\n\r\nhello")
+            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+        *row("transfer coding gzip (RFC 9112 6.1)")
+            << QByteArray("GET") << false << QByteArray()
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nConnection: close\r\n\r\n" + gzipped
+            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+        *row("transfer codings gzip, chunked (RFC 9112 6.1)")
+            << QByteArray("GET") << false << QByteArray()
+            << chunkedAnswer(QByteArray::number(gzipped.size(), 16), gzipped).replace("chunked", "gzip, chunked")
+            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+        *row("101 is final (RFC 9110 15.2.2)")
+            << QByteArray("GET") << false << QByteArray()
+            << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: close\r\n\r\n")
+            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+        *row("interim 103 before the answer (RFC 9110 15.2)")
+            << QByteArray("GET") << false << QByteArray()
+            << "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + okAnswer("real")
+            << QByteArray("real") << false << 1 << 1 << qint64(4) << true;
+        *row("HEAD's total is its length")
+            << QByteArray("HEAD") << false << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")
+            << QByteArray() << false << 1 << 1 << qint64(1000) << false;
+        *row("204's total is its length")
+            << QByteArray("GET") << false << QByteArray() << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n")
+            << QByteArray() << false << 1 << 1 << qint64(7) << false;
+    }
+
+    void rawAnswersAgainstQtsReply()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(bool, first);
+        QFETCH(QByteArray, stray);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, fails);
+        QFETCH(int, sent);
+        QFETCH(int, connections);
+        QFETCH(qint64, total);
+        QFETCH(bool, rfcDecides);
+
+        LimitedAccessManager limited;
+        const RawRun ours = runRaw(limited, verb, first, stray, answer);
+        QVERIFY(ours.ended);
+        QCOMPARE(ours.body, body);
+        QCOMPARE(ours.failed, fails);
+        QCOMPARE(ours.sent, sent);
+        QCOMPARE(ours.connections, connections);
+        QCOMPARE(ours.next, QByteArray("next"));
+        // As Qt's reply ends: one last downloadProgress, readChannelFinished, finished. (A
+        // failure that comes apart from the last bytes may follow a progress report that
+        // was due anyway.)
+        QCOMPARE(ours.total, total);
+        if (fails)
+            QVERIFY(ours.progressAtEnd >= 1);
+        else
+            QCOMPARE(ours.progressAtEnd, 1);
+        QCOMPARE(ours.channelFinished, 1);
+        QCOMPARE(ours.finished, 1);
+
+        QNetworkAccessManager plain;
+        const RawRun qts = runRaw(plain, verb, first, stray, answer);
+        if (rfcDecides) {
+            qInfo("Qt's reply: ended %d, failed %d, body \"%s\", sent %d, next \"%s\"", qts.ended, qts.failed,
+                  qts.body.left(40).toHex().constData(), qts.sent, qts.next.left(40).constData());
+            return;
+        }
+        QVERIFY(qts.ended);
+        QCOMPARE(qts.body, ours.body);
+        QCOMPARE(qts.failed, ours.failed);
+        QCOMPARE(qts.sent, ours.sent);
+        QCOMPARE(qts.next, ours.next);
+        QCOMPARE(qts.total, ours.total);
+        QCOMPARE(qts.channelFinished, ours.channelFinished);
     }
 
     void authorizationNeverLogged()

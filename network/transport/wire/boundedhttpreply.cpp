@@ -18,6 +18,15 @@ static_assert(kSocketBufferBytes > BoundedHttpReply::kMaxHeadBytes);
 
 constexpr qint64 kProgressIntervalMs = 100;
 
+// What is taken of an encoded body at a time: a few KB inflate to a few MB at the most, so
+// that a body made to inflate without bound passes the read buffer by that much only.
+constexpr qint64 kDecodeStepBytes = 4096;
+
+const char *const kSwitchRefused = "服务器要求切换协议，不受支持.";
+const char *const kTransferCodingRefused = "服务器应答的传输编码不受支持.";
+const char *const kContentCodingRefused = "服务器应答的内容编码不受支持.";
+const char *const kContentCodingBroken = "服务器应答的内容编码有误.";
+
 QString serverOf(const QUrl &url)
 {
     return url.host() + QLatin1Char(':') + QString::number(url.port(80));
@@ -119,6 +128,8 @@ void BoundedHttpReplyPrivate::send()
     // Handed to the system now, not at the next turn of the event loop: a request leaves in
     // the order it was made, ahead of one that still connects.
     socket->flush();
+    leftAtOnce = socket->bytesToWrite() < headSize + upload.size();
+    progressClock.start();
     restartTransferTimer();
     emit q->requestSent();
 }
@@ -137,6 +148,8 @@ void BoundedHttpReplyPrivate::process()
     const QPointer<BoundedHttpReply> alive(q);
     while (alive && socket && !done() && step()) {
     }
+    if (alive && !done())
+        reportProgress();
     // A closed connection is judged once what it brought has been taken.
     if (alive && socket && !done() && closedByPeer && socket->bytesAvailable() == 0)
         peerClosed();
@@ -245,35 +258,33 @@ bool BoundedHttpReplyPrivate::takeStatusLine(const QByteArray &line)
 
 void BoundedHttpReplyPrivate::endHead()
 {
-    if (status < 200) { // an interim answer; the real one follows on the same connection
+    // An interim answer; the real one follows on the same connection. Not a 101: this
+    // client switches to no other protocol, so that one ends the exchange.
+    if (status < 200 && status != 101) {
         resetHead();
         return;
     }
-    QNetworkCookieJar *jar = manager ? manager->cookieJar() : nullptr;
-    for (const auto &[name, value] : std::as_const(headers)) {
-        const QByteArray before = q->rawHeader(name);
-        const bool cookie = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0;
-        q->setRawHeader(name, before.isEmpty() ? value : before + (cookie ? "\n" : ", ") + value);
-        if (cookie && jar)
-            jar->setCookiesFromUrl(QNetworkCookie::parseCookies(value), q->url());
-    }
-    q->setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    q->setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(reason));
     const HttpWireText::Framing framing = HttpWireText::framingOf(verb, status, http11, headers);
-    keepAlive = framing.keepAlive;
+    // After an error the server may not have read the request's body: what is left of it
+    // would be taken for the next request.
+    keepAlive = framing.keepAlive && status < 400;
+    setUpDecoding(framing);
+    publishHead();
+    const QString refusal = refusalOf(framing);
+    if (!refusal.isEmpty()) {
+        fail(QNetworkReply::ProtocolFailure, refusal);
+        return;
+    }
+    // What the body's end is told by: for a HEAD, 204 or 304, only the total that is told.
+    announced = decoding ? -1 : framing.length;
     Stage next = Stage::UntilClose;
     if (framing.end == HttpWireText::Framing::End::None) {
         next = Stage::Done;
     } else if (framing.end == HttpWireText::Framing::End::Chunks) {
         next = Stage::ChunkSize;
     } else if (framing.end == HttpWireText::Framing::End::Length) {
-        announced = framing.length;
-        if (announced < 0) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("Invalid Content-Length in the HTTP answer"));
-            return;
-        }
-        remaining = announced;
-        next = announced > 0 ? Stage::FixedBody : Stage::Done;
+        remaining = framing.length;
+        next = remaining > 0 ? Stage::FixedBody : Stage::Done;
     }
     // Done only once complete() has run.
     const bool whole = next == Stage::Done;
@@ -283,6 +294,53 @@ void BoundedHttpReplyPrivate::endHead()
     emit q->metaDataChanged();
     if (alive && !done() && whole)
         complete();
+}
+
+// A body whose coding the caller did not ask for (no Accept-Encoding of its own: the
+// request said identity) is decoded here; one the caller asked for is its business.
+void BoundedHttpReplyPrivate::setUpDecoding(const HttpWireText::Framing &framing)
+{
+    if (framing.end == HttpWireText::Framing::End::None || q->request().hasRawHeader("Accept-Encoding"))
+        return;
+    QByteArray coding;
+    for (const auto &[name, value] : std::as_const(headers)) {
+        if (name.compare("Content-Encoding", Qt::CaseInsensitive) == 0)
+            coding += (coding.isEmpty() ? "" : ",") + value;
+    }
+    auto decoder = std::make_unique<ContentDecoding>(coding);
+    if (decoder->encoded())
+        decoding = std::move(decoder);
+}
+
+void BoundedHttpReplyPrivate::publishHead()
+{
+    QNetworkCookieJar *jar = manager ? manager->cookieJar() : nullptr;
+    for (const auto &[name, value] : std::as_const(headers)) {
+        // A decoded body's length is not the one sent, as with Qt's own reply.
+        if (decoding && name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            continue;
+        const QByteArray before = q->rawHeader(name);
+        const bool cookie = name.compare("Set-Cookie", Qt::CaseInsensitive) == 0;
+        q->setRawHeader(name, before.isEmpty() ? value : before + (cookie ? "\n" : ", ") + value);
+        if (cookie && jar)
+            jar->setCookiesFromUrl(QNetworkCookie::parseCookies(value), q->url());
+    }
+    q->setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    q->setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(reason));
+}
+
+// Why an answer with this head cannot be read; empty when it can.
+QString BoundedHttpReplyPrivate::refusalOf(const HttpWireText::Framing &framing) const
+{
+    if (status == 101)
+        return QString::fromUtf8(kSwitchRefused);
+    if (framing.end == HttpWireText::Framing::End::Unsupported)
+        return QString::fromUtf8(kTransferCodingRefused);
+    if (framing.end == HttpWireText::Framing::End::Length && framing.length < 0)
+        return QStringLiteral("Invalid Content-Length in the HTTP answer");
+    if (decoding && !decoding->sound())
+        return QString::fromUtf8(kContentCodingRefused);
+    return QString();
 }
 
 bool BoundedHttpReplyPrivate::takeChunkSize(const QByteArray &line)
@@ -302,39 +360,61 @@ bool BoundedHttpReplyPrivate::takeBody()
     qint64 most = qMin(socket->bytesAvailable(), room());
     if (stage != Stage::UntilClose)
         most = qMin(most, remaining);
+    if (decoding)
+        most = qMin(most, kDecodeStepBytes);
     if (most <= 0)
         return false;
     const QByteArray piece = socket->read(most);
     if (piece.isEmpty())
         return false;
     answerStarted = true;
+    if (stage != Stage::UntilClose)
+        remaining -= piece.size();
+    restartTransferTimer();
+    const qint64 before = received;
+    if (decoding) {
+        encodedTaken = true;
+        decoding->take(piece, [this](const QByteArray &decoded) { keep(decoded); });
+        if (!decoding->sound()) {
+            fail(QNetworkReply::ProtocolFailure, QString::fromUtf8(kContentCodingBroken));
+            return false;
+        }
+    } else {
+        keep(piece);
+    }
+    const QPointer<BoundedHttpReply> alive(q);
+    if (received > before)
+        emit q->readyRead();
+    if (!alive || done())
+        return false;
+    if (remaining == 0 && stage == Stage::FixedBody)
+        complete();
+    else if (remaining == 0 && stage == Stage::ChunkData)
+        stage = Stage::ChunkEnd;
+    return true;
+}
+
+void BoundedHttpReplyPrivate::keep(const QByteArray &bytes)
+{
     // What was read is let go of once it is as much as what waits, so that reading in
     // small steps costs no more than reading at once.
     if (bodyRead > 0 && bodyRead >= unread()) {
         body.remove(0, bodyRead);
         bodyRead = 0;
     }
-    body += piece;
-    received += piece.size();
-    if (stage != Stage::UntilClose)
-        remaining -= piece.size();
-    restartTransferTimer();
-    const QPointer<BoundedHttpReply> alive(q);
-    emit q->readyRead();
-    if (!alive || done())
-        return false;
-    // Told at most every 100 ms, as Qt's own reply does: a download's list is redrawn on each.
-    if (!progressClock.isValid() || progressClock.elapsed() >= kProgressIntervalMs) {
-        progressClock.start();
-        emit q->downloadProgress(received, announced);
-        if (!alive || done())
-            return false;
-    }
-    if (remaining == 0 && stage == Stage::FixedBody)
-        complete();
-    else if (remaining == 0 && stage == Stage::ChunkData)
-        stage = Stage::ChunkEnd;
-    return true;
+    body += bytes;
+    received += bytes.size();
+}
+
+// Told at most every 100 ms while the body comes, as Qt's own reply does (a download's list
+// is redrawn on each); the last one comes with the end.
+void BoundedHttpReplyPrivate::reportProgress()
+{
+    if (received == reported || progressClock.elapsed() < kProgressIntervalMs)
+        return;
+    progressClock.start();
+    reported = received;
+    emit q->downloadProgress(received, announced);
 }
 
 void BoundedHttpReplyPrivate::peerClosed()
@@ -369,11 +449,11 @@ void BoundedHttpReplyPrivate::socketFailed(QAbstractSocket::SocketError error)
     fail(errorOfSocket(error), socket->errorString());
 }
 
-// A kept-alive connection the server closed before this request reached it: once more on
-// a new one, as any client does.
+// A kept-alive connection the server closed before this request's answer began: once more
+// on a new one, where that cannot make a change twice.
 bool BoundedHttpReplyPrivate::retryOnNewConnection()
 {
-    if (!reused || retried || answerStarted)
+    if (!reused || retried || answerStarted || !repeatable())
         return false;
     retried = true;
     dropSocket();
@@ -381,10 +461,23 @@ bool BoundedHttpReplyPrivate::retryOnNewConnection()
     return true;
 }
 
+// A GET or HEAD; any other request only where none of it left: the server may have
+// acted on one it never answered.
+bool BoundedHttpReplyPrivate::repeatable() const
+{
+    return verb == "GET" || verb == "HEAD" || (written == 0 && !leftAtOnce);
+}
+
 void BoundedHttpReplyPrivate::complete()
 {
-    const bool reusable = keepAlive && !closedByPeer && socket && socket->bytesAvailable() == 0
-        && socket->state() == QAbstractSocket::ConnectedState;
+    // An encoded body ends where its own stream does, within the framing.
+    if (decoding && encodedTaken && !decoding->ended()) {
+        fail(QNetworkReply::ProtocolFailure, QString::fromUtf8(kContentCodingBroken));
+        return;
+    }
+    // Anything that waits already after the answer's end was sent unasked: it ends the
+    // connection, or the next request would take it for its answer.
+    const bool reusable = keepAlive && !closedByPeer && socket && HttpConnectionPool::isQuiet(socket);
     QTcpSocket *kept = reusable ? socket : nullptr;
     if (kept) {
         kept->disconnect(q);
@@ -397,7 +490,7 @@ void BoundedHttpReplyPrivate::complete()
                                .arg(q->url().toString(), QString::fromLatin1(reason)));
     q->setFinished(true);
     const QPointer<BoundedHttpReply> alive(q);
-    emit q->downloadProgress(received, announced >= 0 ? announced : received);
+    emit q->downloadProgress(received, total());
     if (alive && error != QNetworkReply::NoError)
         emit q->errorOccurred(error);
     if (!alive)
@@ -414,8 +507,13 @@ void BoundedHttpReplyPrivate::fail(QNetworkReply::NetworkError error, const QStr
     endExchange(nullptr);
     q->setError(error, text);
     q->setFinished(true);
+    // The same signals as at a success, as Qt's own reply sends them.
     const QPointer<BoundedHttpReply> alive(q);
     emit q->errorOccurred(error);
+    if (alive)
+        emit q->downloadProgress(received, total());
+    if (alive)
+        emit q->readChannelFinished();
     if (alive)
         emit q->finished();
 }

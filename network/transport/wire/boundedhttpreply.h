@@ -14,8 +14,15 @@ class BoundedHttpReplyPrivate;
 // in between lets a fast endless answer fill the memory, and its read loop never returns.
 // Here nothing is read before the caller's next return to its event loop, so a limit set
 // right after the request holds from the first byte.
-// Plain HTTP only; redirects are not followed (a 3xx is the answer itself), and no body
-// is decoded (none is asked encoded).
+// Plain HTTP only; redirects are not followed (a 3xx is the answer itself).
+// An answer belongs to the request it follows: a kept connection carries the next request
+// only with nothing unread on it, and one whose answer's end is in doubt is not kept. Only
+// a GET or HEAD, or a request none of which left, is sent again on a new connection.
+// Codings: a request without an Accept-Encoding header of its own asks for identity, and a
+// gzip or deflate body sent all the same is decoded here (any other coding fails the call);
+// where the caller set the header (downloads ask identity and judge the coding themselves),
+// the body and its Content-Encoding reach it as they came. A transfer coding other than
+// chunked fails the call.
 class BoundedHttpReply : public QNetworkReply
 {
     Q_OBJECT

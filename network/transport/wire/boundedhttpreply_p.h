@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <memory>
+
 #include "boundedhttpreply.h"
+#include "contentdecoding.h"
 #include "httpwiretext.h"
 
 class QTimer;
@@ -41,11 +44,18 @@ public:
     bool takeHeadLine(const QByteArray &line);
     bool takeStatusLine(const QByteArray &line);
     void endHead();
+    void publishHead();
+    void setUpDecoding(const HttpWireText::Framing &framing);
+    QString refusalOf(const HttpWireText::Framing &framing) const;
     bool takeChunkSize(const QByteArray &line);
     bool takeBody();
+    void keep(const QByteArray &bytes);
+    void reportProgress();
+    qint64 total() const { return announced >= 0 ? announced : received; }
     void peerClosed();
     void socketFailed(QAbstractSocket::SocketError error);
     bool retryOnNewConnection();
+    bool repeatable() const;
     void complete();
     void fail(QNetworkReply::NetworkError error, const QString &text);
     void endExchange(QTcpSocket *keptAlive);
@@ -61,6 +71,7 @@ public:
     QByteArray upload;
     qint64 headSize = -1; // -1: not sent yet
     qint64 written = 0;
+    bool leftAtOnce = false; // some of the request went to the system as it was sent
     QTcpSocket *socket = nullptr;
     QTimer *transferTimer = nullptr;
     bool holdsTurn = false;
@@ -79,8 +90,12 @@ public:
     int headLines = 0;
     qint64 remaining = 0;
     qint64 announced = -1;
-    qint64 received = 0;
+    qint64 received = 0; // what the caller can read, decoded
+    qint64 reported = 0;
     QElapsedTimer progressClock;
+    // Set where the caller asked for no coding and the server sent one all the same.
+    std::unique_ptr<ContentDecoding> decoding;
+    bool encodedTaken = false;
     QByteArray body;
     qsizetype bodyRead = 0;
 };

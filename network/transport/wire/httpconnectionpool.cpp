@@ -2,6 +2,10 @@
 
 #include <QTcpSocket>
 
+#include <cerrno>
+
+#include <sys/socket.h>
+
 HttpConnectionPool::HttpConnectionPool(QObject *parent)
     : QObject(parent)
 {
@@ -50,11 +54,22 @@ QTcpSocket *HttpConnectionPool::takeIdle(Server &server)
     while (!server.idle.isEmpty()) {
         QTcpSocket *socket = server.idle.takeLast();
         socket->disconnect(this);
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+        if (isQuiet(socket))
             return socket;
         socket->deleteLater();
     }
     return nullptr;
+}
+
+bool HttpConnectionPool::isQuiet(QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0)
+        return false;
+    // What the kernel holds that Qt has not read yet: Qt reads only when the event loop
+    // runs, and a busy caller may ask again before it does.
+    char byte = 0;
+    const ssize_t peeked = ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 void HttpConnectionPool::dropIdle(const QString &server, QTcpSocket *socket)

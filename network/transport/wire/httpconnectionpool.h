@@ -33,6 +33,11 @@ public:
     // and that the server keeps open: the pool takes it for the next request.
     void release(const QString &server, QTcpSocket *keptAlive);
 
+    // Whether `socket` may carry a request: connected, nothing unread waiting on it (in Qt's
+    // buffer or the kernel's), not closed by the server. Whatever waits unasked would be
+    // taken for the next request's answer.
+    static bool isQuiet(QTcpSocket *socket);
+
     // Lifts the limit on connections for good: at the end, every waiting request goes.
     void admitAll();
 

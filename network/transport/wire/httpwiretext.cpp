@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,6 +28,18 @@ QByteArray targetOf(const QUrl &url)
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     return target;
+}
+
+// 0 to 15, or -1 for anything but a hex digit.
+int hexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F')
+        return digit - 'A' + 10;
+    return -1;
 }
 
 } // namespace
@@ -60,12 +73,14 @@ QByteArray requestHead(const QByteArray &verb, const QNetworkRequest &request, q
     QByteArray head = verb + ' ' + targetOf(url) + " HTTP/1.1\r\nHost: " + hostHeaderOf(url) + "\r\n";
     bool hasAgent = false;
     bool hasCookie = false;
+    bool hasCodings = false;
     for (const QByteArray &name : request.rawHeaderList()) {
         if (name.compare("Host", Qt::CaseInsensitive) == 0 || name.compare("Content-Length", Qt::CaseInsensitive) == 0
             || name.compare("Connection", Qt::CaseInsensitive) == 0)
             continue;
         hasAgent = hasAgent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
         hasCookie = hasCookie || name.compare("Cookie", Qt::CaseInsensitive) == 0;
+        hasCodings = hasCodings || name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
         head += name + ": " + request.rawHeader(name) + "\r\n";
     }
     if (uploadSize > 0 || verb == "POST" || verb == "PUT")
@@ -73,6 +88,9 @@ QByteArray requestHead(const QByteArray &verb, const QNetworkRequest &request, q
     // What Qt's own stack sends: servers may look for one.
     if (!hasAgent)
         head += "User-Agent: Mozilla/5.0\r\n";
+    // Without it a server may choose any coding; what one sends unasked is still decoded.
+    if (!hasCodings)
+        head += "Accept-Encoding: identity\r\n";
     const QList<QNetworkCookie> cookies = jar && !hasCookie ? jar->cookiesForUrl(url) : QList<QNetworkCookie>();
     if (!cookies.isEmpty()) {
         QList<QByteArray> pairs;
@@ -115,10 +133,17 @@ qint64 chunkSize(const QByteArray &line)
 {
     const qsizetype extension = line.indexOf(';');
     const QByteArray digits = (extension < 0 ? line : line.left(extension)).trimmed();
-    bool ok = false;
-    const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
-    if (!ok || size < 0 || digits.startsWith('+') || digits.startsWith('-'))
+    if (digits.isEmpty())
         return -1;
+    // Any number of hex digits, leading zeros too: the value is what is bounded.
+    constexpr qint64 kMostBeforeShift = std::numeric_limits<qint64>::max() >> 4;
+    qint64 size = 0;
+    for (const char digit : digits) {
+        const int value = hexValue(digit);
+        if (value < 0 || size > kMostBeforeShift)
+            return -1;
+        size = (size << 4) | value;
+    }
     return size;
 }
 
@@ -163,16 +188,21 @@ Framing framingOf(const QByteArray &verb, int status, bool http11, const Headers
     framing.keepAlive = http11 ? !listHas(connection, "close") : listHas(connection, "keep-alive");
     if (verb == "HEAD" || status == 204 || status == 304) {
         framing.end = Framing::End::None;
+        // Not this answer's body: the length of the one a GET would bring.
+        framing.length = hasLength ? announcedLength(length) : -1;
     } else if (!transfer.isEmpty()) {
-        // Chunked must come last; any other coding runs to the connection's end.
-        const QList<QByteArray> codings = transfer.split(',');
-        if (codings.last().trimmed().compare("chunked", Qt::CaseInsensitive) == 0)
-            framing.end = Framing::End::Chunks;
+        // Chunked is the one transfer coding this client reads; it takes the place of a length.
+        const QList<QByteArray> codings = transfer.mid(1).split(',');
+        const bool chunked = codings.size() == 1 && codings.first().trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
+        framing.end = chunked ? Framing::End::Chunks : Framing::End::Unsupported;
+        // Both: a message made to smuggle another, or a server that got its framing wrong.
+        if (hasLength)
+            framing.keepAlive = false;
     } else if (hasLength) {
         framing.end = Framing::End::Length;
         framing.length = announcedLength(length);
     }
-    if (framing.end == Framing::End::Close)
+    if (framing.end == Framing::End::Close || framing.end == Framing::End::Unsupported)
         framing.keepAlive = false;
     return framing;
 }

@@ -28,7 +28,8 @@ struct StatusLine
 QByteArray verbOf(QNetworkAccessManager::Operation operation, const QNetworkRequest &request);
 
 // The request line and headers up to the empty line that ends them. Cookies come from
-// `jar` unless the request brings its own.
+// `jar` unless the request brings its own; the body is asked unencoded unless the request
+// asks otherwise.
 QByteArray requestHead(const QByteArray &verb, const QNetworkRequest &request, qint64 uploadSize,
                        const QNetworkCookieJar *jar);
 
@@ -39,7 +40,8 @@ bool parseStatusLine(const QByteArray &line, StatusLine &parsed);
 // into the last one; false when it is none.
 bool addHeaderLine(const QByteArray &line, Headers &headers);
 
-// The size a chunk-size line announces; -1 when it is none.
+// The size a chunk-size line announces (hex digits, leading zeros allowed, below 2^63);
+// -1 when it is none.
 qint64 chunkSize(const QByteArray &line);
 
 // A length the server announced, "n" or the same "n, n" repeated; -1 when it is none.
@@ -49,12 +51,15 @@ qint64 announcedLength(const QByteArray &value);
 bool listHas(const QByteArray &list, const char *token);
 
 // How an answer's body ends, as its head tells: not at all, at its last chunk, at its
-// announced length, or with the connection (which then is not kept).
+// announced length, or with the connection (which then is not kept); or not in a way this
+// client reads (a transfer coding other than chunked alone).
 struct Framing
 {
-    enum class End { None, Chunks, Length, Close };
+    enum class End { None, Chunks, Length, Close, Unsupported };
     End end = End::Close;
-    qint64 length = -1; // with End::Length; -1 when what was announced is no length
+    // With End::Length, and with End::None where one was announced; -1 when what was
+    // announced is no length.
+    qint64 length = -1;
     bool keepAlive = true;
 };
 
