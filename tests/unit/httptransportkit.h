@@ -34,6 +34,14 @@ inline QByteArray patternBytes(int size)
     return bytes;
 }
 
+// The smallest body a download takes as a record: two MPEG-TS packets of stuffing.
+inline QByteArray tinyRecord()
+{
+    QByteArray packets(2 * 188, char(0xFF));
+    packets[0] = packets[188] = 0x47;
+    return packets;
+}
+
 class HttpTransportKit
 {
 protected:
