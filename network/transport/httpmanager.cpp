@@ -86,7 +86,8 @@ void takeHead(DownloadBodyCheck &check, const QNetworkReply *reply)
 {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     check.takeHead(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"),
-                   reply->rawHeader("Content-Encoding"), length.isValid() ? length.toLongLong() : -1);
+                   reply->rawHeader("Content-Encoding"), length.isValid() ? length.toLongLong() : -1,
+                   reply->rawHeader("Transfer-Encoding"));
 }
 
 struct DownloadOutcome
@@ -110,6 +111,11 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
 {
     if (!writeFailed.isEmpty())
         return {HttpRequest::LocalFileError, writeFailed};
+    // A body that decoded past its bound was aborted by the transport for it.
+    const DownloadBodyCheck::Verdict verdict = check.verdict();
+    if (verdict == DownloadBodyCheck::Verdict::Inflated || verdict == DownloadBodyCheck::Verdict::NoRoom)
+        return {verdict == DownloadBodyCheck::Verdict::NoRoom ? HttpRequest::LocalFileError : HttpRequest::NotTheFile,
+                DownloadBodyCheck::textOf(verdict)};
     const int error = errorCodeOf(reply);
     if (error == HttpRequest::DownloadStalled)
         return {error, errorTextOf(reply)};
@@ -117,7 +123,6 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
         return {error, kDownloadStopped};
     if (isTransportError(error))
         return {error, DownloadFailure::connectionLost()};
-    const DownloadBodyCheck::Verdict verdict = check.verdict();
     // An error status is the server's no, said in the client's words (the network layer's
     // text is English and names the address); what it sent stays in the request's data.
     if (error != QNetworkReply::NoError)
@@ -132,6 +137,8 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
         return {QNetworkReply::RemoteHostClosedError, DownloadBodyCheck::textOf(verdict)};
     case DownloadBodyCheck::Verdict::ErrorDocument:
     case DownloadBodyCheck::Verdict::Undecodable:
+    case DownloadBodyCheck::Verdict::Inflated:
+    case DownloadBodyCheck::Verdict::NoRoom:
     case DownloadBodyCheck::Verdict::UnexpectedStatus:
     case DownloadBodyCheck::Verdict::Empty:
         break;
@@ -274,6 +281,7 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
     QPointer<HttpRequest> guard(request);
     auto writeFailed = std::make_shared<QString>();
     auto check = std::make_shared<DownloadBodyCheck>();
+    check->takeRoom(QStorageInfo(existing.absolutePath()).bytesAvailable());
 
     auto drainInto = [file, reply, writeFailed, check]() {
         if (!reply->isOpen()) // aborted (stop, stall, write failure): nothing more to read
@@ -297,6 +305,8 @@ void HttpManagerPrivate::startDownload(HttpRequest *request)
                 reply->abort();
             }
         });
+        if (check->outgrown())
+            reply->abort();
     };
     // The head is read once it comes (after each redirect), not again with each piece of the body.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [check, reply]() { takeHead(*check, reply); });

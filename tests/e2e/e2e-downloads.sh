@@ -13,9 +13,10 @@
 #                               an empty 200 typed as video, a 204, a JSON error typed as
 #                               video, plain text typed as video, an untyped HTML page (opening
 #                               as a page, with a comment, with its head), a gzip-encoded JSON
-#                               error, a chunked body broken off, a body ended by its close cut
-#                               short (plain, gzip-encoded, an MP4 whose mdat runs to the end)
-#                               (each E2E_FAULT_ROUNDS times);
+#                               error, a PNG error picture typed as video, a chunked body broken
+#                               off, a body ended by its close cut short (plain, gzip-encoded,
+#                               an MP4 whose mdat runs to the end, one cut where its mdat
+#                               starts) (each E2E_FAULT_ROUNDS times);
 #                               with "stall", a body that stops coming (the client gives up
 #                               after 60 s)
 #   e2e_repeat_fails WHAT FAULT [SCREENSHOT]
@@ -115,6 +116,8 @@ e2e_download_faults() {
     e2e_download_fault "$repeat" "answered by an untyped HTML page opening with its head ($i)" \
       '"status": 200, "noContentType": true, "body": "<head><title>502 Bad Gateway</title></head>"' \
       "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by a PNG picture typed as video ($i)" \
+      '"status": 200, "contentType": "video/mp4", "errorPicture": "png"' "$E2E_NOT_THE_FILE"
     e2e_download_fault "$repeat" "broken off before its last chunk ($i)" '"chunkedCut": true' "$E2E_INCOMPLETE" \
       chunked-cut
     e2e_download_fault "$repeat" "cut where only its close ends it ($i)" '"closeDelimitedCut": true' \
@@ -123,6 +126,8 @@ e2e_download_faults() {
       '"contentEncoding": "gzip", "closeDelimitedCut": true' "$E2E_INCOMPLETE"
     e2e_download_fault "$repeat" "with its mdat running to the end, cut where only its close ends it ($i)" \
       '"mdatToTheEnd": true, "closeDelimitedCut": true' "$E2E_INCOMPLETE"
+    e2e_download_fault "$repeat" "ended by its close where its mdat starts ($i)" \
+      '"closeDelimitedCut": true, "cutBeforeBox": "mdat"' "$E2E_INCOMPLETE"
   done
   if [ "${3:-}" = stall ]; then
     # The client waits 60 s for the next byte; the round waits for its end beyond that.

@@ -112,6 +112,12 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.endless = json.value(QLatin1String("endless")).toBool();
     fault.contentEncoding = json.value(QLatin1String("contentEncoding")).toString().toUtf8();
     fault.mdatToTheEnd = json.value(QLatin1String("mdatToTheEnd")).toBool();
+    fault.cutAt = qint64(json.value(QLatin1String("cutAt")).toDouble(-1));
+    fault.cutBeforeBox = json.value(QLatin1String("cutBeforeBox")).toString().toLatin1();
+    fault.chunked = json.value(QLatin1String("chunked")).toBool();
+    fault.closeDelimited = json.value(QLatin1String("closeDelimited")).toBool();
+    fault.errorPicture = json.value(QLatin1String("errorPicture")).toString().toLatin1();
+    fault.gzipZeros = qint64(json.value(QLatin1String("gzipZeros")).toDouble());
     fault.remainingHits = json.value(QLatin1String("remainingHits")).toInt(-1);
     return fault;
 }

@@ -3,7 +3,8 @@
 #include <QByteArray>
 
 // Bodies a faulty server sends in place of the plain one: encoded (gzip or deflate, as
-// servers do whatever the client asked for), or an MP4 whose last box runs to the end.
+// servers do whatever the client asked for), an MP4 whose last box runs to the end, or an
+// error picture.
 class FaultBody
 {
 public:
@@ -12,5 +13,15 @@ public:
     static QByteArray encoded(const QByteArray &body, const QByteArray &contentEncoding);
     // An MP4 whose last top-level box, where it is "mdat", has size 0 (runs to the end of
     // the file), as a recorder that never came back to write its size leaves it.
-    static QByteArray withMediaToTheEnd(const QByteArray &mp4);
+    static QByteArray withMediaToTheEnd(const QByteArray &mp4) { return withLastBoxToTheEnd(mp4, "mdat"); }
+    // The same for a last box of another type (a movie box written last).
+    static QByteArray withLastBoxToTheEnd(const QByteArray &mp4, const QByteArray &type);
+    // Where the MP4's first top-level box of `type` starts; -1 where it has none.
+    static qint64 boxStart(const QByteArray &mp4, const QByteArray &type);
+    // A small picture of an error text, as servers answer with one in place of a record, in
+    // a format Qt writes ("png", "jpeg").
+    static QByteArray errorPicture(const QByteArray &format);
+
+    // The decoded size of each gzip member of zeros a bomb repeats.
+    static constexpr int kZeroMemberBytes = 1024 * 1024;
 };

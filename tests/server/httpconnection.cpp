@@ -262,6 +262,12 @@ void HttpConnection::respond(const HttpResponse &response)
             writeStall(response);
         else if (response.delivery == HttpResponse::Delivery::Endless)
             startEndless(response);
+        else if (response.delivery == HttpResponse::Delivery::Repeated)
+            startRepeated(response);
+        else if (response.delivery == HttpResponse::Delivery::Chunked)
+            writeChunked(response);
+        else if (response.delivery == HttpResponse::Delivery::CloseDelimited)
+            writeCloseDelimited(response);
         else
             writeNow(response);
     };
@@ -303,6 +309,23 @@ void HttpConnection::writeNow(const HttpResponse &response)
     finishResponse();
 }
 
+void HttpConnection::writeChunked(const HttpResponse &response)
+{
+    writeHead(response, true, -1);
+    for (qsizetype at = 0; at < response.body.size(); at += kCutChunkBytes)
+        m_socket->write(chunkOf(response.body.mid(at, kCutChunkBytes)));
+    m_socket->write("0\r\n\r\n");
+    finishResponse();
+}
+
+void HttpConnection::writeCloseDelimited(const HttpResponse &response)
+{
+    m_keepAlive = false;
+    writeHead(response, false, -1);
+    m_socket->write(response.body);
+    finishResponse();
+}
+
 void HttpConnection::writeSlowChunks(const HttpResponse &response)
 {
     // With the length announced, a client can measure its progress while the body trickles.
@@ -330,12 +353,12 @@ void HttpConnection::writeSlowChunks(const HttpResponse &response)
     m_chunkTimer->start();
 }
 
-// Half the body under the framing the delivery names, then the close: with the length
+// Half the body (or the bytes up to the cut asked for) under the framing the delivery names, then the close: with the length
 // announced, delimited by the close alone (both say "Connection: close"), or in chunks
 // without the last one on a connection that said it would stay (a server that died).
 void HttpConnection::writeHalfAndClose(const HttpResponse &response)
 {
-    const QByteArray half = response.body.left(response.body.size() / 2);
+    const QByteArray half = response.body.left(response.cutAt >= 0 ? response.cutAt : response.body.size() / 2);
     if (response.delivery == HttpResponse::Delivery::ChunkedCut) {
         writeHead(response, true, -1);
         for (qsizetype at = 0; at < half.size(); at += kCutChunkBytes)
@@ -363,17 +386,38 @@ void HttpConnection::startEndless(const HttpResponse &response)
     m_state = State::Streaming;
     writeHead(response, true, -1);
     m_socket->write(chunkOf(response.body));
+    m_streamPiece = endlessChunk();
+    m_piecesLeft = -1;
     // Written as the socket drains: the next chunks go once the kernel took the ones before.
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::topUpEndless);
-    topUpEndless();
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::topUpStream);
+    topUpStream();
 }
 
-void HttpConnection::topUpEndless()
+// Never held whole: a piece written again and again as the client reads, as long as it reads.
+void HttpConnection::startRepeated(const HttpResponse &response)
+{
+    m_keepAlive = false;
+    m_state = State::Streaming;
+    writeHead(response, false, response.repeatedPiece.size() * response.repeats);
+    m_streamPiece = response.repeatedPiece;
+    m_piecesLeft = response.repeats;
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::topUpStream);
+    topUpStream();
+}
+
+void HttpConnection::topUpStream()
 {
     if (!m_socket || m_state != State::Streaming)
         return;
-    while (m_socket->bytesToWrite() < 2 * endlessChunk().size())
-        m_socket->write(endlessChunk());
+    const qint64 ahead = qMax<qint64>(2 * m_streamPiece.size(), kEndlessChunkBytes);
+    while (m_piecesLeft != 0 && m_socket->bytesToWrite() < ahead) {
+        m_socket->write(m_streamPiece);
+        m_piecesLeft -= m_piecesLeft > 0 ? 1 : 0;
+    }
+    if (m_piecesLeft == 0) {
+        m_state = State::Done;
+        m_socket->disconnectFromHost();
+    }
 }
 
 void HttpConnection::startStream(const HttpResponse &response)

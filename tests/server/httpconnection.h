@@ -52,7 +52,10 @@ private:
     void writeHalfAndClose(const HttpResponse &response);
     void writeStall(const HttpResponse &response);
     void startEndless(const HttpResponse &response);
-    void topUpEndless();
+    void startRepeated(const HttpResponse &response);
+    void topUpStream();
+    void writeChunked(const HttpResponse &response);
+    void writeCloseDelimited(const HttpResponse &response);
     void startStream(const HttpResponse &response);
     QByteArray statusAndHeaders(const HttpResponse &response, bool chunked, qint64 length) const;
     void writeHead(const HttpResponse &response, bool chunked, qint64 length);
@@ -65,4 +68,6 @@ private:
     qint64 m_bodyRemaining = 0;
     bool m_keepAlive = true;
     QTimer *m_chunkTimer = nullptr;
+    QByteArray m_streamPiece; // what an endless or repeated body writes again
+    qint64 m_piecesLeft = -1; // how many times more; -1: for as long as the client reads
 };

@@ -18,6 +18,9 @@ struct HttpResponse
         CloseDelimitedCut, // no length, no chunking: half the body, closed
         Stall,             // the length announced, stallAfterBytes of the body, then silence
         Endless,           // chunked: the body, then 64 KB chunks for as long as the client reads
+        Chunked,           // the whole body in chunks, the last one included
+        CloseDelimited,    // the whole body, no length, no chunking, then the close
+        Repeated,          // the length announced, `repeatedPiece` `repeats` times, written as the client reads
         LiveStream
     };
 
@@ -30,6 +33,9 @@ struct HttpResponse
     int chunkDelayMs = 0;
     bool slowWithLength = false; // SlowChunks: announce the length, send plain pieces
     int stallAfterBytes = 0;    // Delivery::Stall
+    qint64 cutAt = -1;          // the cut deliveries: bytes of the body sent before the close (-1: half)
+    QByteArray repeatedPiece;   // Delivery::Repeated
+    qint64 repeats = 0;
     bool headOnly = false;      // HEAD: headers with the body's length, no body
     QByteArray liveStreamName;  // Delivery::LiveStream: which endless stream to attach
 

@@ -229,9 +229,17 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response = HttpResponse::bytes("{\"data\":[", "application/json; charset=utf-8");
     if (fault.noContentType)
         response.contentType.clear();
+    if (!fault.errorPicture.isEmpty())
+        response.body = FaultBody::errorPicture(fault.errorPicture);
     if (fault.mdatToTheEnd)
         response.body = FaultBody::withMediaToTheEnd(response.body);
-    if (!fault.contentEncoding.isEmpty()) {
+    response.cutAt = fault.cutBeforeBox.isEmpty() ? fault.cutAt : FaultBody::boxStart(response.body, fault.cutBeforeBox);
+    if (fault.gzipZeros > 0) {
+        response.repeatedPiece = FaultBody::encoded(QByteArray(FaultBody::kZeroMemberBytes, '\0'), "gzip");
+        response.repeats = fault.gzipZeros / FaultBody::kZeroMemberBytes;
+        response.addHeader("Content-Encoding", "gzip");
+        response.delivery = HttpResponse::Delivery::Repeated;
+    } else if (!fault.contentEncoding.isEmpty()) {
         response.body = FaultBody::encoded(response.body, fault.contentEncoding);
         response.addHeader("Content-Encoding", fault.contentEncoding);
     }
@@ -246,6 +254,10 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response.delivery = HttpResponse::Delivery::ChunkedCut;
     else if (fault.closeDelimitedCut)
         response.delivery = HttpResponse::Delivery::CloseDelimitedCut;
+    else if (fault.chunked)
+        response.delivery = HttpResponse::Delivery::Chunked;
+    else if (fault.closeDelimited)
+        response.delivery = HttpResponse::Delivery::CloseDelimited;
     else if (fault.stallAfterBytes > 0) {
         response.delivery = HttpResponse::Delivery::Stall;
         response.stallAfterBytes = fault.stallAfterBytes;

@@ -39,6 +39,12 @@ struct TestServerFault
     bool closeMidBody = false;  // announce Content-Length, send half, close
     bool chunkedCut = false;    // chunked body, close after half, before the last chunk
     bool closeDelimitedCut = false; // no length, no chunking (Connection: close): half, close
+    qint64 cutAt = -1;          // the cuts above: after this many bytes of the body, not half
+    QByteArray cutBeforeBox;    // the cuts above: where the MP4 body's first top-level box of this type starts
+    bool chunked = false;       // the whole body in chunks, the last one included
+    bool closeDelimited = false; // the whole body, no length, no chunking, then the close
+    QByteArray errorPicture;    // the body: a small error picture in this format ("png", "jpeg")
+    qint64 gzipZeros = 0;       // the body: gzip members of 1 MiB of zeros, this many bytes decoded, streamed with its length
     int stallAfterBytes = 0;    // announce Content-Length, send this many bytes, then silence
     bool endless = false;       // a chunked JSON body ({"data":[...) that never ends
     QByteArray contentEncoding; // answered in this Content-Encoding (gzip, deflate: encoded; else the header only)

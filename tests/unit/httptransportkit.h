@@ -117,6 +117,14 @@ private:
     int m_connections = 0;
 };
 
+// The smallest body a download takes as a record: two MPEG-TS packets of stuffing.
+inline QByteArray tinyRecord()
+{
+    QByteArray packets(2 * 188, char(0xFF));
+    packets[0] = packets[188] = 0x47;
+    return packets;
+}
+
 class HttpTransportKit
 {
 protected:

@@ -3,12 +3,14 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
 
+#include "downloadbodycheck.h"
 #include "downloadfailure.h"
 #include "faultbody.h"
 #include "flvtagwalk.h"
@@ -31,7 +33,8 @@ private slots:
 
     void downloadNewAndExistingFile()
     {
-        const QByteArray body = patternBytes(300000);
+        const QByteArray body = everyRecord().first().body;
+        QVERIFY(body.size() > 1000);
         fault(QStringLiteral("/d/file.mp4"), bodyFault(200, body));
         const QString target = m_dir->filePath(QStringLiteral("r.mp4"));
         for (int round = 0; round < 2; ++round) {
@@ -191,9 +194,28 @@ private slots:
             f.contentEncoding = encoding;
             return f;
         };
+        const auto cutAt = [&cut](const QByteArray &body, qint64 at) {
+            TestServerFault f = cut(body, "video/mp4", false);
+            f.cutAt = at;
+            return f;
+        };
+        QCOMPARE(everyRecord().size(), 12);
+        TestServerFault atMedia = cut(record, "video/mp4", false);
+        atMedia.cutBeforeBox = "mdat";
+        QVERIFY(FaultBody::boxStart(record, "mdat") > FaultBody::boxStart(record, "moov"));
+        const QByteArray movieLast = everyRecord().last().body; // its movie box last, of size 0
+        QCOMPARE(movieLast.mid(FaultBody::boxStart(movieLast, "moov"), 4), QByteArray(4, '\0'));
+        TestServerFault bomb = answer(200, {}, "video/mp4");
+        bomb.gzipZeros = qint64(1) << 30;
+        const QByteArray png = FaultBody::errorPicture("png"), jpeg = FaultBody::errorPicture("jpeg");
+        const QByteArray gbk = "\xB4\xED\xCE\xF3\xA3\xBA\xC2\xBC\xCF\xF1\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA";
+        const QByteArray utf16("\xFF\xFE\x19\x95\xEF\x8B\x1A\xFF\x55\x5F\xCF\x50\x0D\x4E\x58\x5B\x28\x57", 18);
+        const QByteArray escaped = "record \x1bnot found", nulEnded("record not found\0", 17), startCode("\0\0\1", 3);
         TestServerFault closeMidBody = answer(200, record, "video/mp4");
         closeMidBody.closeMidBody = true;
         const QStringList cutShort = {DownloadFailure::incomplete()};
+        const QStringList notWhole = {DownloadFailure::incomplete(), DownloadFailure::notTheFile()};
+        const QStringList notTheFile = {DownloadFailure::notTheFile()};
         const QStringList brokenOff = {DownloadFailure::connectionLost(), DownloadFailure::incomplete()};
         const QList<Case> cases = {
             {"broken off", closeMidBody, 24, {}, brokenOff},
@@ -221,6 +243,20 @@ private slots:
             {"JSON typed octet-stream", answer(200, json, "application/octet-stream"), 3, json},
             {"JSON", answer(200, json, "application/json"), 3, json},
             {"untyped JSON", answer(200, json, {}), 3, json},
+            {"PNG typed video/mp4", answer(200, png, "video/mp4"), 3, png, notTheFile},
+            {"JPEG typed video/mp4", answer(200, jpeg, "video/mp4"), 3, jpeg, notTheFile},
+            {"a start code typed video/mp4", answer(200, startCode, "video/mp4"), 3, startCode, notTheFile},
+            {"GBK text typed video/mp4", answer(200, gbk, "video/mp4"), 3, gbk, notTheFile},
+            {"UTF-16 text typed video/mp4", answer(200, utf16, "video/mp4"), 3, utf16, notTheFile},
+            {"text with an ESC typed video/mp4", answer(200, escaped, "video/mp4"), 3, escaped, notTheFile},
+            {"text ending in a NUL typed video/mp4", answer(200, nulEnded, "video/mp4"), 3, nulEnded, notTheFile},
+            {"close-delimited, cut where mdat starts", atMedia, 3, {}, cutShort},
+            {"size-0 moov, close-delimited, cut inside it", cutAt(movieLast, movieLast.size() - 37), 3, {}, cutShort},
+            {"FLV, close-delimited, cut in its header", cutAt(flv, 7), 3, flv.left(7), notWhole},
+            {"FLV, close-delimited, cut where a tag ends", cutAt(flv, flvTagEnd(flv, 3)), 3, {}, cutShort},
+            {"TS, close-delimited, cut where a packet ends", cutAt(ts, 20 * 188), 3, {}, cutShort},
+            {"TS, close-delimited, its first packet", cutAt(ts, 188), 3, ts.left(188), notWhole},
+            {"gzip bomb", bomb, 3, {}, {DownloadFailure::badCompression()}},
         };
         QStringList passed;
         for (const Case &c : cases) {
@@ -276,7 +312,7 @@ private slots:
 
     void stopAfterCompletionKeepsTheFile()
     {
-        fault(QStringLiteral("/d/done"), bodyFault(200, patternBytes(64)));
+        fault(QStringLiteral("/d/done"), bodyFault(200, everyRecord().first().body));
         auto *request = makeRequest(QStringLiteral("d/done"), HttpRequest::Download);
         request->filePath = m_dir->filePath(QStringLiteral("done.mp4"));
         bool stopped = false;
@@ -414,7 +450,8 @@ private slots:
         // Many small pieces, each well inside the limit (even on a loaded machine), the
         // whole body well past it.
         m_http->setDownloadStallTimeout(1500);
-        TestServerFault slow = bodyFault(200, patternBytes(480));
+        const QByteArray packets = everyRecord().at(3).body.left(3 * 188); // a TS that small
+        TestServerFault slow = bodyFault(200, packets);
         slow.slowChunkDelayMs = 150;
         fault(QStringLiteral("/d/slow"), slow);
         request = makeRequest(QStringLiteral("d/slow"), HttpRequest::Download);
@@ -425,51 +462,144 @@ private slots:
         QVERIFY(timer.elapsed() > 1500);
         QFile slowFile(m_dir->filePath(QStringLiteral("slow.bin")));
         QVERIFY(slowFile.open(QIODevice::ReadOnly));
-        QCOMPARE(slowFile.readAll(), patternBytes(480));
+        QCOMPARE(slowFile.readAll(), packets);
     }
 
     // What servers send as records is taken whole: MP4 (also fragmented, or with its last
     // box running to the end), FLV, MPEG-TS and -PS, raw H.264 and H.265, typed as video,
-    // as bytes or not at all, plain or gzip- or deflate-encoded (decoded into the file).
+    // as bytes or not at all, plain or gzip- or deflate-encoded (decoded into the file),
+    // with a length or in chunks; ended by the close alone, only where the record proves
+    // its own end (an MP4's chunk table, an FLV's size), else it is incomplete.
     void recordsOfEveryContainerAreTaken()
     {
-        QList<QPair<QString, QByteArray>> records;
-        for (const QString &name : {QStringLiteral("record.mp4"), QStringLiteral("record.flv")})
-            records.append({name, fetched(QStringLiteral("media/") + name)});
-        records.append({QStringLiteral("open.mp4"), FaultBody::withMediaToTheEnd(records.first().second)});
-        QProcess ffmpeg;
-        ffmpeg.setWorkingDirectory(m_dir->path());
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10",
-                      "-c:v", "libx264", "-g", "5", "-movflags", "frag_keyframe+empty_moov", "-f", "mp4", "frag.mp4",
-                      "-c:v", "libx264", "-f", "mpegts", "rec.ts", "-c:v", "mpeg2video", "-f", "vob", "rec.mpg",
-                      "-c:v", "libx264", "-f", "h264", "rec.h264", "-c:v", "libx265", "-x265-params", "log-level=error",
-                      "-f", "hevc", "rec.h265"});
-        QVERIFY(ffmpeg.waitForFinished(kEventWaitMs * 2));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
-        for (const char *name : {"frag.mp4", "rec.ts", "rec.mpg", "rec.h264", "rec.h265"}) {
-            QFile file(m_dir->filePath(QLatin1String(name)));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            records.append({QLatin1String(name), file.readAll()});
-        }
+        const QList<Record> records = everyRecord();
+        QCOMPARE(records.size(), 12);
         QStringList refused;
-        for (const auto &record : records) {
-            QVERIFY(record.second.size() > 1000);
-            for (int way = 0; way < 5; ++way) {
-                TestServerFault served = bodyFault(200, record.second);
+        for (const Record &record : records) {
+            QVERIFY2(record.body.size() > 1000, record.name);
+            for (int way = 0; way < 7; ++way) {
+                TestServerFault served = bodyFault(200, record.body);
                 served.contentType = way == 0 ? "video/mp4" : "application/octet-stream";
                 served.noContentType = way == 2;
                 served.contentEncoding = way == 3 ? "gzip" : way == 4 ? "deflate" : "";
+                served.chunked = way == 5;
+                served.closeDelimited = way == 6;
                 fault(QStringLiteral("/r"), served);
                 HttpRequest *request = makeRequest(QStringLiteral("r"), HttpRequest::Download);
-                request->filePath = m_dir->filePath(QStringLiteral("taken-") + record.first);
+                request->filePath = m_dir->filePath(QStringLiteral("taken-") + QLatin1String(record.name));
                 QFile file(request->filePath);
                 const Outcome outcome = run(request);
-                if (outcome.error != 0 || !file.open(QIODevice::ReadOnly) || file.readAll() != record.second)
-                    refused << QStringLiteral("%1 (way %2): %3").arg(record.first).arg(way).arg(outcome.errorString);
+                const bool taken = outcome.error == 0 && file.open(QIODevice::ReadOnly) && file.readAll() == record.body;
+                const bool due = way != 6 || record.provesEnd;
+                if (taken != due || (!due && outcome.errorString != DownloadFailure::incomplete()))
+                    refused << QStringLiteral("%1 (way %2): %3").arg(QLatin1String(record.name)).arg(way).arg(outcome.errorString);
+                file.close();
+                file.remove();
             }
         }
         QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QStringLiteral(", "))));
+    }
+
+    // Every body through the verdict, fed in pieces of every size up to 13 bytes and at
+    // once: each record format whole and cut (in its header, inside a unit, where a unit
+    // ends), under an announced length (all of it announced), in chunks and ended by the
+    // close; bodies that are no record (error texts in every encoding, pictures, zeros, a
+    // few bytes, noise) under each; encoded bodies whole, cut and a bomb. Only a whole
+    // record is complete, ended by the close only where it proves its end; a cut one is
+    // incomplete (or, cut in its header, not the file); what no walk knows is not the
+    // file and keeps its start as the error body.
+    void verdictOnEveryBody()
+    {
+        using V = DownloadBodyCheck::Verdict;
+        struct Body
+        {
+            QString name;
+            QByteArray body;
+            V byLength, byChunks, byClose; // Complete for a record only where the chunks end it
+            bool chunksJudged = true;      // false: a cut only the transport sees (the last chunk missing)
+        };
+        QList<Body> bodies;
+        const auto whole = [&](const Record &r) {
+            bodies.append({QLatin1String(r.name) + QStringLiteral(" whole"), r.body, V::Complete, V::Complete,
+                           r.provesEnd ? V::Complete : V::Incomplete});
+        };
+        const auto cut = [&](const Record &r, const char *where, qsizetype at, bool framingTells, V byClose = V::Incomplete) {
+            QVERIFY2(at > 0 && at < r.body.size(), where);
+            bodies.append({QStringLiteral("%1 cut %2 (%3 of %4)").arg(QLatin1String(r.name), QLatin1String(where)).arg(at)
+                               .arg(r.body.size()),
+                           r.body.left(at), V::Incomplete, V::Incomplete, byClose, framingTells});
+        };
+        for (const Record &r : everyRecord()) {
+            whole(r);
+            cut(r, "in its header", 7, false, V::ErrorDocument);
+            for (const qsizetype at : r.unitEnds)
+                cut(r, "where a unit ends", at, false);
+            for (const qsizetype at : r.insideUnits)
+                cut(r, "inside a unit", at, r.framed);
+        }
+        const QByteArray gbk = "\xB4\xED\xCE\xF3\xA3\xBA\xC2\xBC\xCF\xF1\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA";
+        const QString utf16Text = QStringLiteral("错误：录像文件不存在 (404)");
+        QByteArray utf16("\xFF\xFE", 2);
+        utf16 += QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+        QByteArray noise(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(20240611);
+        for (char &byte : noise)
+            byte = char(random.bounded(256));
+        const QList<QPair<const char *, QByteArray>> notRecords = {
+            {"UTF-8 text", "record not found"},
+            {"GBK text", gbk},
+            {"UTF-16 text", utf16},
+            {"text with an ESC", "record \x1bnot found"},
+            {"text ending in a NUL", QByteArray("record not found\0", 17)},
+            {"PNG", FaultBody::errorPicture("png")},
+            {"JPEG", FaultBody::errorPicture("jpeg")},
+            {"zeros", QByteArray(10000, '\0')},
+            {"a start code alone", QByteArray("\0\0\1", 3)},
+            {"noise", noise},
+            {"a TS packet alone", everyRecord().at(3).body.left(188)},
+        };
+        QVERIFY(gbk.size() == 20 && utf16.size() == 2 + 2 * utf16Text.size());
+        for (const auto &[name, body] : notRecords) {
+            QVERIFY2(!body.isEmpty(), name);
+            bodies.append({QLatin1String(name), body, V::ErrorDocument, V::ErrorDocument, V::ErrorDocument});
+        }
+        QStringList wrong;
+        for (const Body &b : bodies) {
+            for (int framing = 0; framing < 3; ++framing) {
+                const V expected = framing == 0 ? b.byLength : framing == 1 ? b.byChunks : b.byClose;
+                if (framing == 1 && !b.chunksJudged)
+                    continue;
+                // A cut body under a length announces the whole record's.
+                const qint64 announced = framing != 0 ? -1 : b.byLength == V::Incomplete ? b.body.size() + 1000 : b.body.size();
+                for (const qsizetype piece : {qsizetype(1), b.body.size()}) {
+                    const Judged j = judged(b.body, announced, framing == 1 ? "chunked" : "", {}, piece);
+                    const QByteArray start = expected == V::ErrorDocument ? b.body.left(64 * 1024) : QByteArray();
+                    if (j.verdict != expected || j.errorBody != start)
+                        wrong << QStringLiteral("%1 by %2 in pieces from %3: verdict %4, %5 error bytes")
+                                     .arg(b.name, QLatin1String(framing == 0 ? "length" : framing == 1 ? "chunks" : "close"))
+                                     .arg(piece).arg(int(j.verdict)).arg(j.errorBody.size());
+                }
+            }
+        }
+        // Encoded: decoded as it comes, judged as what it decodes to; a bomb stops at its bound.
+        const QByteArray mp4 = everyRecord().first().body;
+        const QByteArray gzipped = FaultBody::encoded(mp4, "gzip");
+        const QByteArray bomb = FaultBody::encoded(QByteArray(16 * 1024 * 1024, '\0'), "gzip");
+        QCOMPARE(judged(gzipped, gzipped.size(), {}, "gzip", 4096).verdict, V::Complete);
+        QCOMPARE(judged(gzipped, -1, {}, "gzip", 4096).verdict, V::Complete);
+        QCOMPARE(judged(gzipped.chopped(100), -1, {}, "gzip", 4096).verdict, V::Incomplete);
+        QCOMPARE(judged(gzipped.left(gzipped.size() / 2), gzipped.size(), {}, "gzip", 4096).verdict, V::Incomplete);
+        QCOMPARE(judged(mp4, mp4.size(), "gzip, chunked", {}, 4096).verdict, V::Undecodable);
+        const Judged bombed = judged(bomb, bomb.size(), {}, "gzip", bomb.size());
+        QCOMPARE(bombed.verdict, V::Inflated);
+        QVERIFY2(bombed.decoded <= ContentDecoding::kRatioFloorBytes, QByteArray::number(bombed.decoded));
+        QCOMPARE(DownloadBodyCheck::textOf(bombed.verdict), QStringLiteral("下载失败：服务器发来的压缩数据异常."));
+        const Judged noRoom = judged(gzipped, gzipped.size(), {}, "gzip", 4096, mp4.size() - 1);
+        QCOMPARE(noRoom.verdict, V::NoRoom);
+        QVERIFY(noRoom.decoded < mp4.size());
+        QCOMPARE(judged(mp4, mp4.size(), {}, {}, 4096, mp4.size() - 1).verdict, V::NoRoom);
+        QCOMPARE(judged(mp4, mp4.size(), {}, {}, 4096, mp4.size()).verdict, V::Complete);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
     }
 
     // The FLV, MPEG-TS and MP4 walks on real records cut where their framing tells, fed in pieces
@@ -515,7 +645,7 @@ private slots:
             {"TS whole", ts, true, true},
             {"TS at a packet end", ts.left(20 * 188), true, true},
             {"TS in a packet", ts.left(20 * 188 + 100), true, false},
-            {"TS in its first packet", ts.left(100), true, false},
+            {"TS in its first packet", ts.left(100), false, false},
             {"TS with a wrong sync byte", badSync, true, false},
             {"no sync byte at 188", notTs, false, false},
             {"MP4 to the TS walk", mp4, false, false},
@@ -553,6 +683,107 @@ private slots:
     }
 
 private:
+    // A record body and where to cut it: at the ends of units and inside them.
+    struct Record
+    {
+        const char *name;
+        QByteArray body;
+        bool provesEnd;  // its own index or size says where it ends
+        bool framed;     // its framing shows a cut inside a unit
+        QList<qsizetype> unitEnds;
+        QList<qsizetype> insideUnits;
+    };
+
+    // Where the FLV's `count`th tag ends, its PreviousTagSize included.
+    static qsizetype flvTagEnd(const QByteArray &flv, int count)
+    {
+        qsizetype at = 13;
+        for (int i = 0; i < count && at + 4 <= flv.size(); ++i)
+            at += 11 + (quint8(flv[at + 1]) << 16 | quint8(flv[at + 2]) << 8 | quint8(flv[at + 3])) + 4;
+        return at;
+    }
+
+    // The records of every format the client takes: the test server's, and ffmpeg's made once.
+    const QList<Record> &everyRecord()
+    {
+        if (!m_records.isEmpty())
+            return m_records;
+        const QByteArray mp4 = fetched(QStringLiteral("media/record.mp4"));
+        const QByteArray flv = fetched(QStringLiteral("media/record.flv"));
+        const QByteArray ts = fetched(QStringLiteral("hls/r/seg000.ts"));
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(m_dir->path());
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10",
+                      "-c:v", "libx264", "-g", "5", "-movflags", "frag_keyframe+empty_moov", "-f", "mp4", "frag.mp4",
+                      "-c:v", "libx264", "-f", "mpegts", "rec.ts", "-c:v", "mpeg2video", "-f", "vob", "rec.mpg",
+                      "-c:v", "mpeg1video", "-r", "25", "-f", "mpeg", "rec1.mpg",
+                      "-c:v", "libx264", "-f", "h264", "rec.h264", "-c:v", "libx265", "-x265-params", "log-level=error",
+                      "-f", "hevc", "rec.h265", "-c:v", "libx264", "-f", "mp4", "last.mp4",
+                      "-c:v", "libx264", "-flvflags", "no_duration_filesize", "-f", "flv", "nosize.flv"});
+        if (!ffmpeg.waitForFinished(kEventWaitMs * 2) || ffmpeg.exitCode() != 0) {
+            qWarning("ffmpeg: %s", ffmpeg.readAllStandardError().constData());
+            return m_records;
+        }
+        const auto made = [this](const char *name) {
+            QFile file(m_dir->filePath(QLatin1String(name)));
+            const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            file.remove();
+            return body;
+        };
+        const QByteArray frag = made("frag.mp4"), psTwo = made("rec.mpg"), psOne = made("rec1.mpg");
+        const QByteArray h264 = made("rec.h264"), h265 = made("rec.h265"), open = FaultBody::withMediaToTheEnd(mp4);
+        const QByteArray movieLast = FaultBody::withLastBoxToTheEnd(made("last.mp4"), "moov");
+        const QByteArray pack("\0\0\1\xBA", 4);
+        const auto packs = [&pack](const QByteArray &ps) { return QList<qsizetype>{ps.indexOf(pack, 1)}; };
+        const auto inPacks = [&pack](const QByteArray &ps) { return QList<qsizetype>{ps.indexOf(pack, 1) + 8}; };
+        const auto at60 = [](const QByteArray &body) { return QList<qsizetype>{body.size() * 6 / 10}; };
+        m_records = {
+            {"record.mp4", mp4, true, true, {FaultBody::boxStart(mp4, "mdat")}, at60(mp4)},
+            {"record.flv", flv, true, true, {flvTagEnd(flv, 3)}, {flvTagEnd(flv, 1) + 12}},
+            {"open.mp4", open, true, true, {FaultBody::boxStart(open, "mdat")}, at60(open)},
+            {"seg000.ts", ts, false, true, {20 * 188}, {20 * 188 + 100}},
+            {"frag.mp4", frag, false, true, {FaultBody::boxStart(frag, "moof")}, at60(frag)},
+            {"rec.ts", made("rec.ts"), false, true, {10 * 188}, {10 * 188 + 50}},
+            {"rec.mpg", psTwo, false, true, packs(psTwo), inPacks(psTwo)},
+            {"rec1.mpg", psOne, false, true, packs(psOne), inPacks(psOne)},
+            {"rec.h264", h264, false, false, {}, at60(h264)},
+            {"rec.h265", h265, false, false, {}, at60(h265)},
+            {"nosize.flv", made("nosize.flv"), false, true, {}, {}},
+            {"last.mp4", movieLast, true, true, {}, {movieLast.size() - 37}},
+        };
+        return m_records;
+    }
+
+    struct Judged
+    {
+        DownloadBodyCheck::Verdict verdict;
+        QByteArray errorBody;
+        qint64 decoded = 0;
+    };
+
+    // A body of status 200, typed as video, through the check, in pieces of `piece` bytes
+    // (1: every size up to 13 in turn), each decoded byte written.
+    static Judged judged(const QByteArray &body, qint64 announced, const QByteArray &transferEncoding,
+                         const QByteArray &contentEncoding, qsizetype piece, qint64 room = -1)
+    {
+        DownloadBodyCheck check;
+        check.takeRoom(room);
+        check.takeHead(200, "video/mp4", contentEncoding, announced, transferEncoding);
+        Judged j;
+        for (qsizetype at = 0, n = piece; at < body.size() && !check.outgrown(); at += n, n = piece == 1 ? n % 13 + 1 : n) {
+            check.takeArrived(body.mid(at, n), [&](const QByteArray &decoded) {
+                j.decoded += decoded.size();
+                check.takeBody(decoded, decoded.size());
+            });
+        }
+        j.verdict = check.verdict();
+        j.errorBody = check.errorBody();
+        return j;
+    }
+
+    QList<Record> m_records;
+
     // A record as the local test server serves it, fetched whole; its file is removed.
     QByteArray fetched(const QString &path)
     {

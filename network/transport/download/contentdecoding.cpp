@@ -65,12 +65,31 @@ bool ContentDecoding::ended() const
     return !m_inflater || m_inflater->ended;
 }
 
+void ContentDecoding::bound(qint64 roomBytes)
+{
+    m_bounded = true;
+    m_room = roomBytes;
+}
+
+bool ContentDecoding::mayGoOut(qint64 bytes)
+{
+    if (m_bounded && m_decoded + bytes > m_room)
+        m_outgrowth = Outgrowth::PastRoom;
+    else if (m_bounded && m_inflater && m_decoded + bytes > qMax(kRatioFloorBytes, kMaxRatio * m_taken))
+        m_outgrowth = Outgrowth::PastRatio;
+    if (m_outgrowth != Outgrowth::None)
+        return false;
+    m_decoded += bytes;
+    return true;
+}
+
 void ContentDecoding::take(const QByteArray &piece, const Sink &sink)
 {
-    if (!sound() || piece.isEmpty())
+    if (!sound() || piece.isEmpty() || m_outgrowth != Outgrowth::None)
         return;
     if (!m_inflater) {
-        sink(piece);
+        if (mayGoOut(piece.size()))
+            sink(piece);
         return;
     }
     z_stream &z = m_inflater->stream;
@@ -98,7 +117,9 @@ void ContentDecoding::take(const QByteArray &piece, const Sink &sink)
         }
         z.next_out = reinterpret_cast<Bytef *>(out.data());
         z.avail_out = uInt(out.size());
+        const uInt before = z.avail_in;
         const int result = inflate(&z, Z_NO_FLUSH);
+        m_taken += before - z.avail_in;
         produced = out.size() - qsizetype(z.avail_out);
         // No progress with input left: not a stream of this encoding.
         if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
@@ -106,6 +127,8 @@ void ContentDecoding::take(const QByteArray &piece, const Sink &sink)
             m_broken = true;
             return;
         }
+        if (produced > 0 && !mayGoOut(produced))
+            return; // no more reading, nor writing
         if (produced > 0)
             sink(out.left(produced));
         m_inflater->ended = result == Z_STREAM_END;

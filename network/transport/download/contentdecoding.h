@@ -8,7 +8,7 @@
 // Undoes the Content-Encoding of a download's body as it streams in, so that what goes to
 // the file and to the judging is the file itself, never its encoded form. Identity passes
 // through; gzip (one member or several) and deflate (zlib-wrapped or raw) are inflated in
-// bounded pieces, whatever the ratio; any other encoding is refused.
+// bounded pieces; any other encoding is refused. What it decodes to may be bounded (bound()).
 class ContentDecoding
 {
 public:
@@ -27,16 +27,38 @@ public:
     bool ended() const;
 
     // The next piece as it came; its decoded bytes go to `sink`, in order, at most
-    // kPieceBytes at a time. Nothing goes out once the body proved unsound.
+    // kPieceBytes at a time. Nothing goes out once the body proved unsound or outgrew its bound.
     void take(const QByteArray &piece, const Sink &sink);
 
+    // What a body may decode to, from its start: an encoded one at most kMaxRatio times the
+    // encoded bytes it took (kRatioFloorBytes at any rate), any one at most `roomBytes`.
+    // Unbounded until asked.
+    void bound(qint64 roomBytes);
+    enum class Outgrowth {
+        None,
+        PastRatio, // decoded far beyond what any real compression of it gives: a bomb
+        PastRoom,  // decoded beyond the room it was given
+    };
+    // Whether the decoded body went past its bound, and which; it stops there for good.
+    Outgrowth outgrowth() const { return m_outgrowth; }
+
     static constexpr int kPieceBytes = 256 * 1024;
+    static constexpr qint64 kMaxRatio = 16;
+    static constexpr qint64 kRatioFloorBytes = 4 * 1024 * 1024;
 
 private:
     struct Inflater;
     enum class Kind { Identity, Gzip, Deflate, Unknown };
 
+    // Whether `bytes` more may go out; where not, the decoding ends as outgrown.
+    bool mayGoOut(qint64 bytes);
+
     Kind m_kind = Kind::Identity;
     bool m_broken = false;
+    bool m_bounded = false;
+    qint64 m_room = 0;
+    qint64 m_taken = 0;   // encoded bytes the inflater took
+    qint64 m_decoded = 0; // bytes that went out
+    Outgrowth m_outgrowth = Outgrowth::None;
     std::unique_ptr<Inflater> m_inflater;
 };

@@ -2,6 +2,8 @@
 
 #include "downloadfailure.h"
 
+#include <limits>
+
 namespace {
 
 // Enough of an error document's start to name the error; a file's start is only looked at.
@@ -17,85 +19,43 @@ bool isDocumentType(const QByteArray &contentType)
         || type.endsWith("+xml");
 }
 
-// How much of a body's opening tells text from a record.
-constexpr qsizetype kOpeningBytes = 4096;
-
-// The length of the UTF-8 sequence a lead byte opens, and the range its second byte
-// keeps to (no overlong forms, surrogates or code points past U+10FFFF); 0 for a byte no
-// sequence opens with.
-int sequenceOf(quint8 lead, quint8 *low, quint8 *high)
+// A decoding bounded by the room it is given, and by the ratio any record compresses to.
+std::unique_ptr<ContentDecoding> boundDecoding(const QByteArray &contentEncoding, qint64 room)
 {
-    *low = 0x80;
-    *high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        *low = lead == 0xE0 ? 0xA0 : 0x80;
-        *high = lead == 0xED ? 0x9F : 0xBF;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        *low = lead == 0xF0 ? 0x90 : 0x80;
-        *high = lead == 0xF4 ? 0x8F : 0xBF;
-        return 4;
-    }
-    return 0;
-}
-
-// Whether the body's opening (its first 4 KB, or all of it) is text: valid UTF-8 (ASCII
-// included) without control bytes other than tab, CR and LF. Every record a server sends
-// (MP4, FLV, MPEG-PS and -TS, raw H.264/H.265, a device's own container) has binary
-// sizes, start codes or flags within its first bytes; an error page, whatever its type
-// and first characters, is text. `cut`: the body goes on past `start`, so a character
-// may be broken off at its end.
-bool opensAsText(const QByteArray &start, bool cut)
-{
-    const qsizetype end = qMin(start.size(), kOpeningBytes);
-    cut = cut || start.size() > kOpeningBytes;
-    for (qsizetype at = 0; at < end;) {
-        const auto byte = quint8(start[at]);
-        if (byte < 0x80) {
-            if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F)
-                return false;
-            ++at;
-            continue;
-        }
-        quint8 low = 0, high = 0;
-        const int length = sequenceOf(byte, &low, &high);
-        if (length == 0)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if (at + i >= end)
-                return cut; // broken off where the opening ends
-            const auto next = quint8(start[at + i]);
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-                return false;
-        }
-        at += length;
-    }
-    return end > 0;
+    auto decoding = std::make_unique<ContentDecoding>(contentEncoding);
+    decoding->bound(room < 0 ? std::numeric_limits<qint64>::max() : room);
+    return decoding;
 }
 
 } // namespace
 
 DownloadBodyCheck::DownloadBodyCheck()
-    : m_decoding(std::make_unique<ContentDecoding>())
+    : m_decoding(boundDecoding({}, -1))
 {
 }
 
 DownloadBodyCheck::~DownloadBodyCheck() = default;
 
 void DownloadBodyCheck::takeHead(int status, const QByteArray &contentType, const QByteArray &contentEncoding,
-                                 qint64 announcedLength)
+                                 qint64 announcedLength, const QByteArray &transferEncoding)
 {
     m_status = status;
     m_contentType = contentType;
     m_announced = announcedLength;
+    m_transferEncoding = transferEncoding.trimmed().toLower();
     // The head is told again at the end: the decoding under way goes on.
     if (contentEncoding != m_contentEncoding) {
         m_contentEncoding = contentEncoding;
-        m_decoding = std::make_unique<ContentDecoding>(contentEncoding);
+        m_decoding = boundDecoding(contentEncoding, m_room);
     }
+}
+
+void DownloadBodyCheck::takeRoom(qint64 bytes)
+{
+    if (bytes < 0) // not known: the write tells
+        return;
+    m_room = bytes;
+    m_decoding->bound(m_room);
 }
 
 void DownloadBodyCheck::takeResend()
@@ -107,7 +67,8 @@ void DownloadBodyCheck::takeResend()
 
 bool DownloadBodyCheck::bodyGoesToFile() const
 {
-    return m_status == 200 && !isDocumentType(m_contentType) && m_decoding->sound();
+    return m_status == 200 && !isDocumentType(m_contentType) && m_decoding->sound()
+        && delimiting() != Delimiting::Unknown;
 }
 
 void DownloadBodyCheck::takeArrived(const QByteArray &piece, const ContentDecoding::Sink &sink)
@@ -116,23 +77,36 @@ void DownloadBodyCheck::takeArrived(const QByteArray &piece, const ContentDecodi
     m_decoding->take(piece, sink);
 }
 
+bool DownloadBodyCheck::outgrown() const
+{
+    return m_decoding->outgrowth() != ContentDecoding::Outgrowth::None;
+}
+
 void DownloadBodyCheck::takeBody(const QByteArray &piece, qint64 written)
 {
     if (m_start.size() < kKeptBytes)
         m_start += piece.left(kKeptBytes - m_start.size());
     m_received += piece.size();
     m_written += written;
-    for (FramingWalk *walk : walks())
+    for (RecordWalk *walk : walks())
         walk->take(piece);
 }
 
 DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
 {
+    switch (m_decoding->outgrowth()) {
+    case ContentDecoding::Outgrowth::PastRatio:
+        return Verdict::Inflated;
+    case ContentDecoding::Outgrowth::PastRoom:
+        return Verdict::NoRoom;
+    case ContentDecoding::Outgrowth::None:
+        break;
+    }
     if (m_status != 200)
         return Verdict::UnexpectedStatus;
-    if (isDocument())
+    if (isDocumentType(m_contentType))
         return Verdict::ErrorDocument;
-    if (!m_decoding->sound())
+    if (!m_decoding->sound() || delimiting() == Delimiting::Unknown)
         return Verdict::Undecodable;
     if (m_received == 0)
         return Verdict::Empty;
@@ -149,16 +123,20 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
     // The resend shows (takeResend) where it leaves before the end is reported, which is
     // not always so: where the socket is still closing, the channel sends again only once it
     // closed, after the end went out. So an announced length and a record's own framing
-    // (MP4 boxes, FLV tags, MPEG-TS packets) are what tell a cut for certain; a chunked
-    // body of another kind (MPEG-PS, raw H.264/H.265), broken off, is caught only where the
-    // resend showed first, and one delimited by the close alone (no length, no chunks)
-    // cannot be told, cut short, from a whole one.
+    // are what tell a cut for certain; a chunked body of a format without framing of its
+    // own (raw H.264/H.265), broken off, is caught only where the resend showed first.
     if (m_resent)
         return Verdict::ConnectionLost;
     // The announced length counts the bytes as they came; each decoded one goes to the file.
     if ((m_announced >= 0 && m_arrived != m_announced) || m_written != m_received || !m_decoding->ended())
         return Verdict::Incomplete;
-    if (framingBroken())
+    const RecordWalk *walk = record();
+    if (!walk)
+        return Verdict::ErrorDocument;
+    if (!walk->endsWhole())
+        return Verdict::Incomplete;
+    // Ended by the close alone, a record cut anywhere looks ended: only its own index or size tells.
+    if (delimiting() == Delimiting::Close && !walk->provesEnd())
         return Verdict::Incomplete;
     return Verdict::Complete;
 }
@@ -183,6 +161,10 @@ QString DownloadBodyCheck::textOf(Verdict verdict)
     case Verdict::ErrorDocument:
     case Verdict::Undecodable:
         return DownloadFailure::notTheFile();
+    case Verdict::Inflated:
+        return DownloadFailure::badCompression();
+    case Verdict::NoRoom:
+        return DownloadFailure::diskFull();
     case Verdict::UnexpectedStatus:
     case Verdict::Empty:
         return DownloadFailure::noFile();
@@ -190,16 +172,21 @@ QString DownloadBodyCheck::textOf(Verdict verdict)
     return QString();
 }
 
-bool DownloadBodyCheck::framingBroken() const
+// A Transfer-Encoding other than chunked is one the network layer does not undo.
+DownloadBodyCheck::Delimiting DownloadBodyCheck::delimiting() const
 {
-    for (const FramingWalk *walk : walks()) {
-        if (walk->recognised() && !walk->endsWhole())
-            return true;
-    }
-    return false;
+    if (m_transferEncoding == "chunked")
+        return Delimiting::Chunks;
+    if (!m_transferEncoding.isEmpty())
+        return Delimiting::Unknown;
+    return m_announced >= 0 ? Delimiting::Length : Delimiting::Close;
 }
 
-bool DownloadBodyCheck::isDocument() const
+const RecordWalk *DownloadBodyCheck::record() const
 {
-    return isDocumentType(m_contentType) || opensAsText(m_start, m_received > m_start.size());
+    for (const RecordWalk *walk : walks()) {
+        if (walk->recognised())
+            return walk;
+    }
+    return nullptr;
 }

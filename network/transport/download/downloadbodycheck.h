@@ -6,27 +6,34 @@
 #include <array>
 #include <memory>
 
+#include "annexbwalk.h"
 #include "contentdecoding.h"
 #include "flvtagwalk.h"
 #include "mp4boxwalk.h"
+#include "mpegpswalk.h"
 #include "tspacketwalk.h"
 
 // Judges whether the body of a download is the file asked for, which alone may replace a
 // file of that name: status 200 (no range is asked, so no other success is the file), a
-// body, every announced byte come, an encoded body decoded to its end, a record whole by
-// its own framing (MP4 boxes, FLV tags, MPEG-TS packets), and no error document in its
-// place (a server may answer an error with status 200 and any type). The transport hands
-// it the reply's head and each piece of the body as it comes, which it decodes, and asks
-// for the verdict at the end. It holds at most the start of the body, whatever its length.
+// body that is a record of a format this client knows (MP4, FLV, MPEG-TS, MPEG-PS, raw
+// H.264/H.265) and whole by its own framing, and a known end: every announced byte came,
+// the chunks ended with the last one, or, for a body that only the connection's close
+// ended, the record's own index or size says it ends there. Anything else a server sends
+// with status 200 and any type (an error text in any encoding, a picture, zeros) is not
+// the file. The transport hands it the reply's head and each piece of the body as it
+// comes, which it decodes within a bound, and asks for the verdict at the end. It holds
+// at most the start of the body, whatever its length.
 class DownloadBodyCheck
 {
 public:
     enum class Verdict {
         Complete,         // the file, whole
-        Incomplete,       // cut short: other than the announced bytes, a record not whole by its framing
+        Incomplete,       // cut short, or ended by the close where nothing proves it whole
         ConnectionLost,   // the connection closed under the body, though the network layer saw an end
-        ErrorDocument,    // a text, JSON, XML or HTML document in place of the file
+        ErrorDocument,    // typed as a document, or a body that is no record of a known format
         Undecodable,      // an encoding this client does not decode, or a body not of its encoding
+        Inflated,         // an encoded body that decodes to far more than any record does
+        NoRoom,           // a body that decodes to more than the room left for it
         UnexpectedStatus, // a status other than 200
         Empty,            // status 200 without a body
     };
@@ -35,21 +42,30 @@ public:
     ~DownloadBodyCheck();
 
     // The reply's head as far as it is known: the status (0 before the head came), the
-    // Content-Type, the Content-Encoding and the Content-Length (-1 when none was announced).
+    // Content-Type, the Content-Encoding, the Content-Length (-1 when none was announced)
+    // and the Transfer-Encoding (empty when none).
     void takeHead(int status, const QByteArray &contentType, const QByteArray &contentEncoding,
-                  qint64 announcedLength);
+                  qint64 announcedLength, const QByteArray &transferEncoding);
+
+    // The bytes the file may take where it is saved (-1: not known): a body that decodes to
+    // more fails before it fills the disk.
+    void takeRoom(qint64 bytes);
 
     // The network layer sent the request again after this answer's head had come: the end
     // it then reports is not this answer's (see verdict()).
     void takeResend();
 
     // Whether the body belongs in the file: status 200, not typed as a document, in an
-    // encoding that decodes. A document under another type shows by its start, at the verdict.
+    // encoding that decodes. A body that is no record shows as it comes, at the verdict.
     bool bodyGoesToFile() const;
 
     // A piece of the body as it came, in order: its decoded bytes go to `sink`, which hands
     // each to takeBody() with what it wrote of them. Nothing goes on as it came encoded.
     void takeArrived(const QByteArray &piece, const ContentDecoding::Sink &sink);
+
+    // What the body decodes to went past its bound (Inflated, NoRoom): nothing more of it
+    // is decoded, and the transport is to stop reading it at once.
+    bool outgrown() const;
 
     // A piece of the decoded body, in order, and how many of its bytes went into the file.
     void takeBody(const QByteArray &piece, qint64 written);
@@ -57,29 +73,39 @@ public:
     Verdict verdict() const;
 
     // The start of the body where it names what the server answered in place of the
-    // file (an error document, the body of an error status); empty otherwise.
+    // file (a body that is no record, the body of an error status); empty otherwise.
     QByteArray errorBody() const;
 
     static QString textOf(Verdict verdict);
 
 private:
-    bool isDocument() const;
-    bool framingBroken() const;
-    std::array<FramingWalk *, 3> walks() { return {&m_boxes, &m_tags, &m_packets}; }
-    std::array<const FramingWalk *, 3> walks() const { return {&m_boxes, &m_tags, &m_packets}; }
+    enum class Delimiting { Length, Chunks, Close, Unknown };
+
+    Delimiting delimiting() const;
+    const RecordWalk *record() const;
+    std::array<RecordWalk *, 6> walks() { return {&m_boxes, &m_tags, &m_packets, &m_packs, &m_h264, &m_h265}; }
+    std::array<const RecordWalk *, 6> walks() const
+    {
+        return {&m_boxes, &m_tags, &m_packets, &m_packs, &m_h264, &m_h265};
+    }
 
     int m_status = 0;
     QByteArray m_contentType;
     QByteArray m_contentEncoding;
+    QByteArray m_transferEncoding;
     std::unique_ptr<ContentDecoding> m_decoding;
+    qint64 m_room = -1; // -1: not told
     qint64 m_announced = -1;
     qint64 m_arrived = 0; // as it came, encoded or not
     qint64 m_received = 0;
     qint64 m_written = 0;
     bool m_resent = false;
     QByteArray m_start; // the first bytes of the body, as much as an error text needs
-    // Each walk gives up on a body that is not its container within its first bytes.
+    // Each walk gives up on a body that is not its format within its first bytes.
     Mp4BoxWalk m_boxes;
     FlvTagWalk m_tags;
     TsPacketWalk m_packets;
+    MpegPsWalk m_packs;
+    AnnexBWalk m_h264{AnnexBWalk::Codec::H264};
+    AnnexBWalk m_h265{AnnexBWalk::Codec::H265};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "recordwalk.h"
+
 #include <QtGlobal>
 
 // Follows a record's own framing as its body streams in: units (boxes, tags, packets) that
@@ -8,20 +9,17 @@
 // header being read, whatever the body's length, so whether the units run exactly to the
 // end tells a whole record from one cut anywhere, also where no length was announced. A
 // container's walk says how long its headers are and what each one means.
-class FramingWalk
+class FramingWalk : public RecordWalk
 {
 public:
-    virtual ~FramingWalk() = default;
-
-    // The next piece of the body, in order.
-    void take(const QByteArray &piece);
+    void take(const QByteArray &piece) override;
 
     // Whether the body opened as this walk's container; unknown (false) before its first
     // header came.
-    bool recognised() const { return m_state != State::Opening && m_state != State::Foreign; }
+    bool recognised() const override { return m_state != State::Opening && m_state != State::Foreign; }
     // Whether the units seen so far end exactly where the body ended (or the last one runs
     // to the end by its header), and the container's own condition holds (wholeHere()).
-    bool endsWhole() const;
+    bool endsWhole() const override;
 
 protected:
     enum class Step {

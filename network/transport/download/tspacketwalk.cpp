@@ -7,6 +7,11 @@ constexpr char kSyncByte = 0x47;
 
 } // namespace
 
+bool TsPacketWalk::recognised() const
+{
+    return FramingWalk::recognised() && seen() >= 2 * kPacketBytes;
+}
+
 FramingWalk::Step TsPacketWalk::read(const QByteArray &header, qint64 at, qint64 *length)
 {
     if (header[0] != kSyncByte)

@@ -3,10 +3,14 @@
 #include "framingwalk.h"
 
 // Follows the 188-byte packets of a body that opens as MPEG-TS: a sync byte (0x47) first
-// and again at byte 188 where the body is that long (a body whose second packet has none
-// is something else). Every later packet's sync byte is checked as it comes.
+// and again at byte 188 (a body whose second packet has none is something else, and one
+// shorter than two packets is too little to tell). Every later packet's sync byte is
+// checked as it comes. A TS has no mark of its own end.
 class TsPacketWalk : public FramingWalk
 {
+public:
+    bool recognised() const override;
+
 protected:
     int headerBytes(const QByteArray &, qint64) const override { return 1; }
     Step read(const QByteArray &header, qint64 at, qint64 *length) override;
