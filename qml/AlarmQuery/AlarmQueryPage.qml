@@ -118,11 +118,6 @@ Item {
         });
     }
 
-    // As the record page names a record's download: its channel and time.
-    function downloadTitle(channelName, alarmTime) {
-        return "下载录像: [" + channelName + "]-" + alarmTime;
-    }
-
     function downloadKey(channelName, channelId, alarmTime) {
         return JSON.stringify([channelName, channelId, alarmTime]);
     }

@@ -155,12 +155,12 @@ MouseArea {
                         id: downloadPopup
                         objectName: "downloadPopup"
                         // A failure says which alarm's record it is about.
-                        title: rootItem.page.downloadTitle(rootItem.text(rootItem.model.ChannelName),
-                                                           rootItem.text(rootItem.model.AlarmTime))
+                        recordName: rootItem.text(rootItem.model.ChannelName)
+                        recordTime: rootItem.text(rootItem.model.AlarmTime)
                         textColor: rootItem.page.textColor
                         // Another row's download of the same file is not this popup's.
-                        progress: rootItem.page.downloads.owns(rootItem.downloadKey, rootItem.downloadOwner)
-                                  ? rootItem.page.downloads.progress(rootItem.downloadKey) : 0
+                        running: rootItem.page.downloads.owns(rootItem.downloadKey, rootItem.downloadOwner)
+                        progress: running ? rootItem.page.downloads.progress(rootItem.downloadKey) : 0
                         message: rootItem.downloadRefused ? "录像正在下载"
                                                           : rootItem.page.downloads.failure(rootItem.downloadKey,
                                                                                             rootItem.downloadOwner)

@@ -76,11 +76,6 @@ Item {
                + Api.getFull(Math.floor(duration % 60));
     }
 
-    // Device downloads take the cloud form too, so that every popup names its record.
-    function downloadTitle(record) {
-        return "下载录像: [" + record.name + "]-" + startText(record.startAt);
-    }
-
     function downloadKey(cloudRecord, record) {
         return JSON.stringify([cloudRecord ? "cloud" : "device", record.name, record.channelID, record.startAt]);
     }

@@ -208,10 +208,11 @@ MouseArea {
                     id: downloadPopup
                     objectName: "downloadPopup"
                     // Also when the row is made again while its download runs.
-                    title: rootItem.view.downloadTitle(rootItem.record)
+                    recordName: rootItem.record.name
+                    recordTime: rootItem.view.startText(rootItem.record.startAt)
                     textColor: rootItem.view.textColor
-                    progress: rootItem.view.downloads.owns(rootItem.downloadKey, rootItem.downloadKey)
-                              ? rootItem.view.downloads.progress(rootItem.downloadKey) : 0
+                    running: rootItem.view.downloads.owns(rootItem.downloadKey, rootItem.downloadKey)
+                    progress: running ? rootItem.view.downloads.progress(rootItem.downloadKey) : 0
                     message: rootItem.downloadRefused ? "录像正在下载"
                                                       : rootItem.view.downloads.failure(rootItem.downloadKey, rootItem.downloadKey)
                     onStopRequested: rootItem.view.stopDownload(rootItem.record)

@@ -5,10 +5,16 @@ import QtQuick.Layouts
 // The progress of one record download with its stop button. Only the operator closes it
 // (or a successful end); closing stops the download as the button does, and dismisses
 // what `message` says: why a start did not begin a download (one already running) or
-// why the download failed.
+// why the download failed. Once nothing runs, the button only closes the popup.
 MovablePopup {
     id: downloadPopup
 
+    // The record, named in the title by its name and time. Where the title bar is too
+    // narrow the name is cut, never the time: a channel's records differ in their times.
+    property string recordName: ""
+    property string recordTime: ""
+    // Whether the download this popup shows runs now.
+    property bool running: false
     property real progress: 0
     property string message: ""
     property color textColor: styleManager.style.color("Login-TextColor")
@@ -17,6 +23,13 @@ MovablePopup {
     signal stopRequested()
     // Closed by the operator (or by the success): the message is read.
     signal dismissed()
+
+    function titleNaming(name) {
+        return "下载录像: [" + name + "]-" + recordTime;
+    }
+
+    title: titleNaming(recordName)
+    shownTitle: titleNaming(shownName.elidedText)
 
     // What the open popup tells the operator reaches the log as well: a failure stays
     // traceable after the popup is closed.
@@ -33,11 +46,28 @@ MovablePopup {
             + Math.max(0, messageText.lineCount - 1) * messageText.contentHeight / Math.max(1, messageText.lineCount)
     closePolicy: QQC.Popup.NoAutoClose
     onClosed: {
-        stopDownloadButton.clicked();
+        if (running)
+            stopRequested();
         dismissed();
     }
 
     contentItem: Item {
+        // The title without its name, and the name cut to the room the rest leaves it.
+        TextMetrics {
+            id: titleFrame
+            font: downloadPopup.titleLabel.font
+            text: downloadPopup.titleNaming("")
+        }
+
+        TextMetrics {
+            id: shownName
+            font: downloadPopup.titleLabel.font
+            text: downloadPopup.recordName
+            elide: Text.ElideRight
+            // A pixel spare: the parts measured alone may round apart from the whole line.
+            elideWidth: Math.max(0, downloadPopup.titleLabel.width - titleFrame.advanceWidth - 1)
+        }
+
         RowLayout {
             anchors.top: parent.top
             anchors.topMargin: 20 * styleManager.scaleRatio
@@ -86,13 +116,18 @@ MovablePopup {
             anchors.bottomMargin: 20 * styleManager.scaleRatio
             width: 100 * styleManager.scaleRatio
             height: 30 * styleManager.scaleRatio
-            text: "停止下载"
+            text: downloadPopup.running ? "停止下载" : "关闭"
             normalColor: downloadPopup.buttonColor
             hoveredColor: Qt.lighter(downloadPopup.buttonColor)
             pressedColor: Qt.darker(downloadPopup.buttonColor, 1.2)
             textColor: styleManager.style.color("Login-TextColor")
             radius: 2
-            onClicked: downloadPopup.stopRequested()
+            onClicked: {
+                if (downloadPopup.running)
+                    downloadPopup.stopRequested();
+                else
+                    downloadPopup.close();
+            }
         }
     }
 }

@@ -7,7 +7,11 @@ QQC.Popup {
     id: popup
 
     property bool movable: true
-    property alias title: frame.title
+    property string title
+    // What the title bar shows: the title, or a shorter form a popup makes of it where the
+    // bar's own cut at the end would lose what matters.
+    property string shownTitle: title
+    property alias titleLabel: frame.titleLabel
     property alias backgroundColor: frame.glowColor
     property alias titleBackgroundColor: frame.titleBarColor
 
@@ -18,6 +22,7 @@ QQC.Popup {
 
     background: PopupFrame {
         id: frame
+        title: popup.shownTitle
         glowColor: "#40009ca2"
         glowRadius: 8 * styleManager.scaleRatio
         cornerRadius: 3

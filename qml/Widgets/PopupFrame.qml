@@ -7,6 +7,8 @@ GlowRectangle {
     id: frame
 
     property alias title: titleText.text
+    // The text item of the title: its width and font, for an owner that shortens its title.
+    property alias titleLabel: titleText
     property alias titleBar: bar
     property alias titleBarColor: bar.color
     property alias titleBarRadius: bar.radius

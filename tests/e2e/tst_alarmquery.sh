@@ -2,7 +2,8 @@
 # The alarm page as an operator meets it: the seeded alarms with their H.264 and H.265
 # thumbnails, paging, a filter, a search, the snapshot preview on hover, an alarm record
 # played in its window, and a download into the record folder, which repeats that do not
-# bring the record leave as it is, each saying why in its popup.
+# bring the record leave as it is, each saying why in its popup, and a channel named with
+# 100 CJK characters whose record downloads again over itself.
 # The client runs as installed by root for an ordinary user (e2e_user_install), with no
 # record path set: its downloads land in the user's data folder.
 # Usage (under an X server): tst_alarmquery.sh BIN_DIR
@@ -147,6 +148,65 @@ sleep 1
 e2e_screenshot_drawn stopped
 left=$(find "$RECORDS/record/download" -type f | wc -l)
 [ "$left" = 1 ] || e2e_fail "the stopped download left files: $(ls -a "$RECORDS/record/download")"
+# Nothing runs any more: the button reads "关闭" and closes the popup.
+e2e_click $STOP_X $STOP_Y
+e2e_screenshot_changed stopped stopped-closed "the stopped download's popup to close at its button" $POPUP_AREA
+curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
+
+# Alarm 1 of a channel named with 100 CJK characters (300 bytes). Its popup's title is cut
+# in the name and keeps the time; its record downloads under a name cut to leave room for
+# the temporary file a repeat writes beside it, and so downloads again over itself.
+long_name=$(printf '通%.0s' {1..100})
+e2e_seed_data "$E2E_OUTPUT/long-name.json" \
+  "next(a for a in data['Alarms'] if a['ID'] == 1)['ChannelName'] = '$long_name'"
+curl -sf -X POST --data-binary @"$E2E_OUTPUT/long-name.json" "http://127.0.0.1:$E2E_PORT/__control/data" >/dev/null ||
+  e2e_fail "the server did not take the long channel name"
+# The same search again: a character off and back on.
+e2e_click $SEARCH_X $FILTER_Y
+e2e_key End
+e2e_key BackSpace
+e2e_wait_log "${ALARM_LIST}pageindex=0&pagesize=10&priority=1&method=0&q=10$"
+e2e_type 2
+e2e_wait_log "${ALARM_LIST}pageindex=0&pagesize=10&priority=1&method=0&q=102$" 2
+e2e_hover 900 600
+sleep 1
+e2e_screenshot_drawn long-name
+long_title="下载录像: [$long_name]-2026-12-01 11:07:13"
+
+# A failure first, for the popup to stay: its title, and its button that closes it.
+before=$(e2e_popup_lines)
+curl -sf -X POST -d '{"path":"/download/alarm/1.mp4","status":200,"contentType":"application/json","body":"{}"}' \
+  "http://127.0.0.1:$E2E_PORT/__control/fault" >/dev/null
+e2e_click $DOWNLOAD_X $ROW1_Y
+long_failed() {
+  grep 'download popup: .* | ' "$E2E_DIR/client.log" | tail -n +$((before + 1)) | grep -Fq "download popup: $long_title | "
+}
+e2e_until "the popup of the long-named alarm's failed download" long_failed
+e2e_hover 900 600
+sleep 1
+e2e_screenshot_drawn long-name-failed
+e2e_click $STOP_X $STOP_Y
+e2e_screenshot_changed long-name-failed long-name-closed "the failed download's popup to close at its button" $POPUP_AREA
+curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
+
+# Two downloads: the second replaces the first.
+long_file="$RECORDS/record/download/$(printf '通%.0s' {1..73})-102-2026-12-01-11-07-13.mp4"
+for download in 1 2; do
+  before=$(e2e_popup_lines)
+  opened=$(e2e_opened_count)
+  e2e_click $DOWNLOAD_X $ROW1_Y
+  long_ended() {
+    [ "$(e2e_opened_count)" -gt "$opened" ] || [ "$(e2e_popup_lines)" -gt "$before" ]
+  }
+  e2e_until "the long-named alarm's download $download to end" long_ended
+  said=$(grep 'download popup: .* | ' "$E2E_DIR/client.log" | tail -n +$((before + 1)) || true)
+  [ -z "$said" ] || e2e_fail "the long-named alarm's download $download failed: $said"
+  e2e_hover 900 600
+done
+cmp -s "$long_file" "$E2E_DIR/served.mp4" || e2e_fail "no record as served in $long_file: $(ls "$RECORDS/record/download")"
+left=$(find "$RECORDS/record/download" -type f | wc -l)
+[ "$left" = 2 ] || e2e_fail "the long-named alarm's downloads left: $(ls -a "$RECORDS/record/download")"
+e2e_note "downloaded twice: $(basename "$long_file") ($(basename "$long_file" | wc -c) bytes with the line end)"
 
 e2e_expect_clean_log
 e2e_note "passed"

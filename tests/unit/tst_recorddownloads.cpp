@@ -89,8 +89,9 @@ private slots:
     }
 
     // Blanks and colons become dashes. A channel name of 100 CJK characters (300 bytes)
-    // still makes a file: its name is cut between characters to the file system's 255
-    // bytes, the alarm's id and time kept.
+    // still makes a file: its name is cut between characters, the alarm's id and time
+    // kept, to 248 bytes, so that the temporary file a repeat writes beside it (7 bytes
+    // more) fits the file system's 255 too: the record downloads again over itself.
     void namesFromTheServerMakeFiles()
     {
         f.client->downAlarmRecord(QStringLiteral("/download/alarm/1.mp4"), QStringLiteral("Gate A"), 5,
@@ -100,14 +101,17 @@ private slots:
         QCOMPARE(filesUnderBase(), QStringList{QStringLiteral("record/download/Gate-A-5-2024-02-01-08-00-00.mp4")});
 
         const QString channel(100, QChar(0x901A));
-        f.client->downAlarmRecord(QStringLiteral("/download/alarm/1.mp4"), channel, 5,
-                                  QStringLiteral("2024-02-01 08:00:00"), QJSValue(), f.recorder->callback());
-        QVERIFY(f.recorder->waitFor(2));
-        QVERIFY2(f.recorder->argument(1, 0).toBool(), qPrintable(f.recorder->argument(1, 1).toString()));
-        const QString name = QString(76, QChar(0x901A)) + QStringLiteral("-5-2024-02-01-08-00-00.mp4");
-        QCOMPARE(QFile::encodeName(name).size(), 254);
+        const QString name = QString(74, QChar(0x901A)) + QStringLiteral("-5-2024-02-01-08-00-00.mp4");
+        QCOMPARE(QFile::encodeName(name).size(), 248);
+        for (int download = 2; download <= 4; ++download) {
+            f.client->downAlarmRecord(QStringLiteral("/download/alarm/1.mp4"), channel, 5,
+                                      QStringLiteral("2024-02-01 08:00:00"), QJSValue(), f.recorder->callback());
+            QVERIFY(f.recorder->waitFor(download));
+            QVERIFY2(f.recorder->argument(download - 1, 0).toBool(),
+                     qPrintable(QStringLiteral("download %1: ").arg(download) + f.recorder->argument(download - 1, 1).toString()));
+            QCOMPARE(filesUnderBase().size(), 2);
+        }
         QVERIFY2(QFileInfo(folder() + name).size() > 1000, qPrintable(filesUnderBase().join(QLatin1Char(','))));
-        QCOMPARE(filesUnderBase().size(), 2);
         // The stop finds it by the same name: nothing runs, nothing goes.
         f.client->stopDownloadAlarmRecord(channel, 5, QStringLiteral("2024-02-01 08:00:00"), QJSValue());
         QVERIFY(QFileInfo::exists(folder() + name));

@@ -183,28 +183,34 @@ private slots:
     }
 
     // Names made of titles stay in the folder and fit the file system's limit on one name
-    // (255 bytes of UTF-8): a long title is cut between characters (never inside a UTF-8
-    // sequence or a surrogate pair, a letter with its combining marks), the time stamp and
-    // the extension stay whole; ordinary names are kept as they are. Each is written.
+    // (255 bytes of UTF-8) with the temporary file a save writes beside one it replaces (7
+    // bytes more), so at most 248 bytes: a long title is cut between characters (never
+    // inside a UTF-8 sequence or a surrogate pair, a letter with its combining marks), the
+    // time stamp and the extension stay whole; ordinary names are kept as they are. Each
+    // is written, and written again over itself.
     void namesStayInTheFolderAndFit_data()
     {
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("expected");
-        const QString stamp = QStringLiteral("-2026-12-07-10-00-00-000.png"); // 28 bytes: 227 left
+        const QString stamp = QStringLiteral("-2026-12-07-10-00-00-000.png"); // 28 bytes: 220 left
         const QString cjk(1, QChar(0x901A)); // 3 bytes
         const QString emoji = QString::fromUcs4(U"\U0001F600"); // 4 bytes, a surrogate pair
         const QString accented = QStringLiteral("e\u0301"); // a letter and its combining mark, 3 bytes
         QTest::newRow("ordinary") << QStringLiteral("东门入口") + stamp << QStringLiteral("东门入口") + stamp;
         QTest::newRow("a way out") << QStringLiteral("../../outside/cam.png") << QStringLiteral("---..-outside-cam.png");
-        QTest::newRow("exactly the limit") << QString(227, QLatin1Char('b')) + stamp << QString(227, QLatin1Char('b')) + stamp;
-        QTest::newRow("100 CJK characters") << cjk.repeated(100) + stamp << cjk.repeated(75) + stamp;
-        QTest::newRow("300 ASCII letters") << QString(300, QLatin1Char('a')) + stamp << QString(227, QLatin1Char('a')) + stamp;
-        // 1 + 56 * 4 = 225 bytes; the 57th would end at 229.
+        QTest::newRow("exactly the limit") << QString(220, QLatin1Char('b')) + stamp << QString(220, QLatin1Char('b')) + stamp;
+        QTest::newRow("a byte past the limit") << QString(221, QLatin1Char('b')) + stamp
+                                               << QString(220, QLatin1Char('b')) + stamp;
+        QTest::newRow("the file system's limit") << QString(227, QLatin1Char('b')) + stamp
+                                                 << QString(220, QLatin1Char('b')) + stamp;
+        QTest::newRow("100 CJK characters") << cjk.repeated(100) + stamp << cjk.repeated(73) + stamp;
+        QTest::newRow("300 ASCII letters") << QString(300, QLatin1Char('a')) + stamp << QString(220, QLatin1Char('a')) + stamp;
+        // 1 + 54 * 4 = 217 bytes; the 55th would end at 221.
         QTest::newRow("emoji at the cut") << QStringLiteral("a") + emoji.repeated(70) + stamp
-                                          << QStringLiteral("a") + emoji.repeated(56) + stamp;
-        QTest::newRow("combining marks at the cut") << accented.repeated(100) + stamp << accented.repeated(75) + stamp;
+                                          << QStringLiteral("a") + emoji.repeated(54) + stamp;
+        QTest::newRow("combining marks at the cut") << accented.repeated(100) + stamp << accented.repeated(73) + stamp;
         QTest::newRow("numbers alone") << QString(300, QLatin1Char('1')) + QStringLiteral(".png")
-                                       << QString(251, QLatin1Char('1')) + QStringLiteral(".png");
+                                       << QString(244, QLatin1Char('1')) + QStringLiteral(".png");
     }
 
     void namesStayInTheFolderAndFit()
@@ -212,20 +218,24 @@ private slots:
         QFETCH(QString, requested);
         QFETCH(QString, expected);
         SnapshotGrabber grabber(m_id, m_folder);
-        grabber.request(requested, true);
         const std::vector<uchar> picture = i420Picture(QSize(16, 16), 128, 128, 128);
-        const SnapshotGrabber::FileResult result = grabber.takePicture(picture.data(), QSize(16, 16), true);
-        QVERIFY(result.saved);
-        QCOMPARE(result.path, m_folder + QLatin1Char('/') + expected);
-        // The name as the file system holds it: at most 255 bytes, all of it UTF-8.
+        QStringList paths;
+        for (int round = 1; round <= 2; ++round) {
+            grabber.request(requested, true);
+            const SnapshotGrabber::FileResult result = grabber.takePicture(picture.data(), QSize(16, 16), true);
+            QVERIFY2(result.saved, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(result.path)));
+            QCOMPARE(QImage(result.path).size(), QSize(16, 16));
+            paths << result.path;
+        }
+        QCOMPARE(paths, QStringList(2, m_folder + QLatin1Char('/') + expected));
+        // The name as the file system holds it: at most 248 bytes, all of it UTF-8.
         const QList<QByteArray> names = rawFileNames(m_folder);
         QCOMPARE(names.size(), 1);
-        QVERIFY2(names.first().size() <= 255, qPrintable(QString::number(names.first().size())));
+        QVERIFY2(names.first().size() <= 248, qPrintable(QString::number(names.first().size())));
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString decoded = utf8.decode(names.first());
         QVERIFY(!utf8.hasError());
         QCOMPARE(decoded, expected);
-        QCOMPARE(QImage(result.path).size(), QSize(16, 16));
         QVERIFY(!QDir(m_dir->filePath(QStringLiteral("outside"))).exists());
     }
 

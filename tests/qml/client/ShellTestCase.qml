@@ -13,6 +13,17 @@ ClientTestCase {
         5: "electronicMapLoader", 6: "recordManageLoader", 7: "alarmQueryLoader"
     })
 
+    // A download popup's title as its bar shows it, where the whole title would not fit:
+    // the record's name cut, the end after it (the record's time) whole.
+    function verifyTitleKeepsItsEnd(popup, end) {
+        const shown = findChild(popup.background, "PopupTitle");
+        verify(shown, "the popup's title");
+        verify(popup.title.endsWith(end), popup.title);
+        tryVerify(() => shown.text.length < popup.title.length, patience, "the name cut: " + shown.text);
+        verify(shown.text.endsWith("]-" + end), shown.text);
+        verify(!shown.truncated, shown.text);
+    }
+
     function logIn() {
         let answer = null;
         networkManager.login(testServer.userName, testServer.password, "", (success, errorString) => {

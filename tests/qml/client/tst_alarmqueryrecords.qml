@@ -76,7 +76,8 @@ AlarmQueryTestCase {
         compare(qmlApi.getAllFileNames(folder, ["*"]).length, 2, "no second file, no leftovers");
 
         // Stop: without an announced length the bar stays at 0 (no division by -1), the
-        // partial file goes, the popup stays open, a second stop does nothing.
+        // partial file goes, the popup stays open, and its button, with nothing left to
+        // stop, closes it.
         testServer.setFault("/download/alarm/2.mp4", { slowChunkDelayMs: 2 });
         row = rowAt(page, 1);
         popup = downloadPopup(row);
@@ -88,17 +89,19 @@ AlarmQueryTestCase {
         compare(findChild(popup, "downloadProgressBar").value, 0);
         const key = page.downloadKey("通道 2", 2002, "2026-12-01 10:02:00");
         verify(page.downloads.isRunning(key));
-        mouseClick(findChild(popup, "stopDownloadButton"));
+        const button = findChild(popup, "stopDownloadButton");
+        compare(button.text, "停止下载");
+        mouseClick(button);
         tryVerify(() => !page.downloads.isRunning(key), patience, "stopped");
         compare(popup.visible, true);
         compare(testKit.fileChecksum(recordFile(folder, 2)), "");
         compare(qmlApi.getAllFileNames(folder, ["*"]).length, 2);
-        mouseClick(findChild(popup, "stopDownloadButton"));
+        compare(button.text, "关闭");
+        mouseClick(button);
+        tryCompare(popup, "visible", false, patience);
         compare(openedUrls.count, 2);
 
         // Closing the popup stops its download the same way.
-        mouseClick(findChild(popup, "PopupCloseButton"));
-        tryCompare(popup, "visible", false, patience);
         mouseClick(findChild(row, "downloadButton"));
         waitForRequests("/download/alarm/2.mp4", 2);
         tryCompare(popup, "opened", true, patience);
@@ -110,10 +113,13 @@ AlarmQueryTestCase {
     }
 
     // A failed download of an alarm's record says why in its popup, which stays open and
-    // names the alarm in its title, as the log line does; a new download clears it and
-    // brings the record. A folder that cannot be written fails at once, naming the folder.
+    // names the alarm in its title, as the log line does, its button then reading what it
+    // does; a new download clears it and brings the record, again over itself, also under
+    // a channel name of 100 CJK characters (the title cut in the name, the time whole). A
+    // folder that cannot be written fails at once, naming the folder.
     function test_failureShown() {
-        const page = openPage(alarms(12));
+        const longName = "通".repeat(100);
+        const page = openPage(alarms(12, i => i === 1 ? { ChannelName: longName } : {}));
         settings.recordPath = "/proc/zelka-nowhere";
         const refused = downloadPopup(rowAt(page, 1));
         testKit.clearMessages();
@@ -125,7 +131,9 @@ AlarmQueryTestCase {
         verify(testKit.messages().some(line => line.includes("download popup: 下载录像: [通道 2]-2026-12-01 10:02:00 | " + text)),
                testKit.messages().filter(line => line.includes("download popup:")).join("; "));
         compare(testServer.requests("/download/alarm/2.mp4").length, 0);
-        mouseClick(findChild(refused, "PopupCloseButton"));
+        compare(findChild(refused, "stopDownloadButton").text, "关闭");
+        mouseClick(findChild(refused, "stopDownloadButton"));
+        tryCompare(refused, "visible", false, patience);
 
         const folder = useRecordFolder();
         testServer.setFault("/download/alarm/1.mp4", { status: 500, body: "" });
@@ -135,11 +143,21 @@ AlarmQueryTestCase {
         tryCompare(popup, "opened", true, patience);
         wait(200);
         verify(popup.opened, "the popup stays open");
+        compare(findChild(popup, "stopDownloadButton").text, "关闭");
+        compare(popup.title, "下载录像: [" + longName + "]-2026-12-01 10:01:00");
+        verifyTitleKeepsItsEnd(popup, "2026-12-01 10:01:00");
         testServer.clearFaults();
-        mouseClick(findChild(rowAt(page, 0), "downloadButton"));
-        tryCompare(openedUrls, "count", 1, patience);
-        compare(findChild(popup, "downloadMessage").text, "");
-        compare(testKit.fileChecksum(recordFile(folder, 1)), servedChecksum("/media/record.mp4"));
+        // 73 characters (219 bytes) and the 29 after them: 248 bytes.
+        const file = folder + "通".repeat(73) + "-2001-2026-12-01-10-01-00.mp4";
+        const served = servedChecksum("/media/record.mp4");
+        for (let download = 1; download <= 2; ++download) {
+            mouseClick(findChild(rowAt(page, 0), "downloadButton"));
+            tryCompare(openedUrls, "count", download, patience);
+            compare(findChild(popup, "downloadMessage").text, "");
+            compare(testKit.fileChecksum(file), served);
+            tryCompare(popup, "visible", false, patience);
+        }
+        compare(qmlApi.getAllFileNames(folder, ["通通*"]).length, 1, "one file of the alarm, no leftovers");
     }
 
     // Every reply rebuilds the rows: the download runs on, the new row shows its popup
@@ -180,7 +198,7 @@ AlarmQueryTestCase {
     }
 
     // Two alarms of one channel at one second share the file name: the second's start is
-    // refused and says so in its popup; its stop button and its closing leave the first's
+    // refused and says so in its popup, whose button closes it and leaves the first's
     // download running; only the first's row, made again, shows that download again.
     function test_sharedFileName() {
         const page = openPage(alarms(25, i => i === 6 ? { ChannelName: "通道 5", ChannelID: 2005,
@@ -200,8 +218,8 @@ AlarmQueryTestCase {
         verify(testKit.messages().some(line => line.includes("录像正在下载")));
         compare(findChild(refused, "downloadMessage").text, "录像正在下载");
         compare(findChild(refused, "downloadProgressBar").value, 0);
+        compare(findChild(refused, "stopDownloadButton").text, "关闭");
         mouseClick(findChild(refused, "stopDownloadButton"));
-        mouseClick(findChild(refused, "PopupCloseButton"));
         tryCompare(refused, "visible", false, patience);
         wait(200);
         verify(page.downloads.isRunning(key), "the first alarm's download runs on");

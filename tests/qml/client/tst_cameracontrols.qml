@@ -290,10 +290,11 @@ CameraTileTestCase {
 
         // A channel named with 100 CJK characters (300 bytes, past the 255 a file name may
         // take): its recording and snapshot are made all the same, the name cut between
-        // characters, the time kept.
+        // characters, the time kept. The recording, written in place, takes the 255 bytes;
+        // the snapshot leaves room for the temporary file of a save over it (248).
         playLive(tile, gate);
         tile.title = "长".repeat(100);
-        const longName = new RegExp("^" + "长".repeat(75) + timePattern + "\\.(mp4|png)$");
+        const longName = count => new RegExp("^" + "长".repeat(count) + timePattern + "\\.(mp4|png)$");
         const recordsLong = files(recordFolder, "*.mp4");
         const snapsLong = files(snapFolder, "*.png");
         tile.__runAction(2);
@@ -302,11 +303,11 @@ CameraTileTestCase {
         wait(1500);
         tile.__runAction(2);
         verify(!tile.isRecording);
-        verify(longName.test(made[0]), made[0]);
+        verify(longName(75).test(made[0]), made[0]);
         verifyPlayable(recordFolder + "/" + made[0]);
         tile.__runAction(3);
         tryVerify(() => (made = newFiles(snapFolder, "*.png", snapsLong)).length === 1, patience, "the snapshot");
-        verify(longName.test(made[0]), made[0]);
+        verify(longName(73).test(made[0]), made[0]);
         tryVerify(() => {
             picture.source = "";
             picture.source = fileUrl(snapFolder + "/" + made[0]);

@@ -369,8 +369,8 @@ ShellTestCase {
         compare(openedUrls.count, 0);
     }
 
-    // The stop button leaves the popup open; the popup's close button stops as well.
-    // Neither leaves a file.
+    // The stop button leaves the popup open, its button then only closing it; the popup's
+    // close button stops as well. Neither leaves a file.
     function test_stoppedDownloadsLeaveNoFile() {
         const view = openView();
         const list = loadRows(view, 0, 2024, 2, 8);
@@ -382,10 +382,15 @@ ShellTestCase {
         tryCompare(popup, "opened", true, patience);
         waitForTransfer(list[0]);
         verify(view.downloads.isRunning(cloudKey(view, list[0])));
-        mouseClick(piece(popup, "stopDownloadButton"));
+        const button = piece(popup, "stopDownloadButton");
+        compare(button.text, "停止下载");
+        mouseClick(button);
         compare(piece(popup, "downloadProgressBar").value, 0);
         verify(popup.opened);
         verify(!view.downloads.isRunning(cloudKey(view, list[0])));
+        compare(button.text, "关闭");
+        mouseClick(button);
+        tryCompare(popup, "visible", false, patience);
 
         const second = row(view, 1);
         mouseClick(piece(second, "downloadButton"));
@@ -418,8 +423,8 @@ ShellTestCase {
     }
 
     // Two records whose names differ only in a blank and a hyphen download into one file:
-    // the second is refused, says so in its popup, and neither its stop button nor its
-    // closing stops the first. A reload while the first runs reopens only the first's
+    // the second is refused, says so in its popup, whose button closes it and leaves the
+    // first running. A reload while the first runs reopens only the first's
     // popup, with its title.
     function test_sharedFileName() {
         const view = openView();
@@ -442,8 +447,8 @@ ShellTestCase {
         tryCompare(refused, "opened", true, patience);
         compare(piece(refused, "downloadMessage").text, "录像正在下载");
         compare(piece(refused, "downloadProgressBar").value, 0);
+        compare(piece(refused, "stopDownloadButton").text, "关闭");
         mouseClick(piece(refused, "stopDownloadButton"));
-        mouseClick(piece(refused, "PopupCloseButton"));
         tryCompare(refused, "visible", false, patience);
         wait(200);
         verify(view.downloads.isRunning(cloudKey(view, records[0])), "the first download runs on");
@@ -465,10 +470,13 @@ ShellTestCase {
 
     // A failed download says why in its popup, which stays open (a rebuilt row shows it
     // again) until a new download of the record begins or it is closed (a rebuilt row then
-    // shows nothing); a stop says nothing.
+    // shows nothing); a stop says nothing. The popup's button reads "关闭" once nothing
+    // runs; a record's long name is cut in the title, its time kept whole.
     function test_failureShownUntilDismissed() {
         const view = openView();
         const list = loadRows(view, 0, 2024, 2, 8);
+        list[0] = Object.assign({}, list[0], { name: "rec_101_20240208080000_".repeat(4) + ".mp4" });
+        fill(view, list);
         testServer.setFault(downloadPath(list[0]), { status: 200, contentType: "application/json",
                                                      body: "{\"ZelkaVSS\":{\"Header\":{\"ErrorNum\":\"404\"}}}" });
         mouseClick(piece(row(view, 0), "downloadButton"));
@@ -478,6 +486,8 @@ ShellTestCase {
         tryCompare(popup, "opened", true, patience);
         compare(piece(popup, "downloadMessage").text, "服务器返回的不是文件.");
         verify(testKit.messages().some(line => line.includes("download popup:") && line.includes("服务器返回的不是文件.")));
+        compare(piece(popup, "stopDownloadButton").text, "关闭");
+        verifyTitleKeepsItsEnd(popup, "2024-02-08 08:00:00");
 
         sendSlowly(list[0]);
         testServer.clearLog();
