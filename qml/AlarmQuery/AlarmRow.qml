@@ -50,8 +50,10 @@ MouseArea {
         color: rootItem.color
     }
 
+    // Names and ids come from the server at any length: a long one stays in its cell.
     component TextCell: Cell {
         property alias text: field.text
+        clip: true
 
         Widgets.SelectableText {
             id: field
@@ -77,7 +79,7 @@ MouseArea {
         TextCell { column: 2; text: rootItem.text(rootItem.model.DeviceID) }
         TextCell { column: 3; text: rootItem.text(rootItem.model.ChannelName) }
         TextCell { column: 4; text: rootItem.text(rootItem.model.ChannelID) }
-        TextCell { column: 5; clip: true; text: rootItem.text(rootItem.model.AlarmTime) }
+        TextCell { column: 5; text: rootItem.text(rootItem.model.AlarmTime) }
         TextCell {
             column: 6
             objectName: "alarmLevelCell"
