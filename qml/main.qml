@@ -39,16 +39,49 @@ FramelessWindow {
     title: session.otherConfig.title
     color: "transparent"
     opacity: 0.0
-    visible: true
+    // Shown by `reveal`, once the form is where it stays.
+    visible: false
     resizable: true
 
     Component.onCompleted: {
         centreInAvailableArea();
-        networkManager.getOtherConfig();
+        networkManager.getOtherConfig(reveal.answered, reveal.answered);
         networkManager.getAdertisingList(function(adverts) {
             for (let i = 0; i < adverts.length; ++i)
                 imageView.addItem(adertisingComp.createObject(imageView, { object: adverts[i] }));
-        });
+            reveal.answered();
+        }, reveal.answered);
+    }
+
+    // The server's title and adverts place the form (the adverts take the left half), and
+    // their answers are read on this thread, which the first frame holds up: a window shown
+    // before them moved its form away from an operator's first click, and the typing after
+    // it went elsewhere. So the window shows once both have answered or failed; a server
+    // slower than the bound gets the window anyway, its form moving when they come.
+    QtObject {
+        id: reveal
+
+        property int awaited: 2
+
+        function answered() {
+            if (--awaited === 0)
+                show();
+        }
+
+        function show() {
+            revealBound.stop();
+            if (loginWindow.visible)
+                return;
+            loginWindow.visible = true;
+            loginWindow.display();
+        }
+    }
+
+    Timer {
+        id: revealBound
+        interval: 3000
+        running: true
+        onTriggered: reveal.show()
     }
 
     NumberAnimation {
@@ -57,7 +90,6 @@ FramelessWindow {
         property: "opacity"
         to: 1.0
         duration: 300
-        running: true
     }
 
     NumberAnimation {

@@ -126,6 +126,12 @@ void NetworkManagerPrivate::dataReply(const QJSValue &callback, const QJsonValue
         callback.call({toScript(payload)});
 }
 
+void NetworkManagerPrivate::callWithoutArguments(const QJSValue &callback)
+{
+    if (callback.isCallable() && hasScriptEngine())
+        callback.call();
+}
+
 bool NetworkManagerPrivate::hasScriptEngine()
 {
     if (!g_qmlEngine)

@@ -84,11 +84,12 @@ public slots:
     void login(QString username, QString password, QString captcha, QJSValue callback = QJSValue());
     void logout(QJSValue callback = QJSValue());
     void getUserInfo(QJSValue callback = QJSValue());
-    void getOtherConfig(QJSValue callback = QJSValue());
+    // `failed` (no arguments) is called when the request ends without its answer, so that a
+    // caller that waits for each answer can ask again, or go on without it.
+    // The record (otherConfig) takes the answer, then `callback` is called with no arguments.
+    void getOtherConfig(QJSValue callback = QJSValue(), QJSValue failed = QJSValue());
     void getServerInfo(QJSValue callback = QJSValue());
-    void getAdertisingList(QJSValue callback = QJSValue());
-    // `failed` (no arguments) is called when the request ends without a state record, so
-    // that a caller that waits for each answer can ask again.
+    void getAdertisingList(QJSValue callback = QJSValue(), QJSValue failed = QJSValue());
     void getServerState(QJSValue callback = QJSValue(), QJSValue failed = QJSValue());
 
     void getDeviceList();

@@ -50,6 +50,8 @@ public:
     // The reply handler of a plain acknowledged call.
     static ReplyHandler ackHandler(const QJSValue &callback, const char *operation);
     static void dataReply(const QJSValue &callback, const QJsonValue &payload);
+    // A callback that takes no arguments (a `failed`, a record's "answered").
+    static void callWithoutArguments(const QJSValue &callback);
     // JSON as a script value; undefined when no engine is set (the reply is then dropped).
     static QJSValue toScript(const QJsonValue &value);
     static bool hasScriptEngine();

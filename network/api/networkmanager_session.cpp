@@ -101,16 +101,17 @@ void NetworkManager::getUserInfo(QJSValue callback)
     });
 }
 
-void NetworkManager::getOtherConfig(QJSValue callback)
+void NetworkManager::getOtherConfig(QJSValue callback, QJSValue failed)
 {
-    Q_UNUSED(callback); // the record's own signals answer
     OtherConfig *record = d->otherConfig;
-    d->send(d->newRequest(QStringLiteral("api/v1/getotherconfig")), [record](HttpRequest *reply) {
+    d->send(d->newRequest(QStringLiteral("api/v1/getotherconfig")), [record, callback, failed](HttpRequest *reply) {
         if (reply->error != 0) {
             NetworkManagerPrivate::logFailure("getOtherConfig", reply);
+            NetworkManagerPrivate::callWithoutArguments(failed);
             return;
         }
         record->fromJson(ReplyEnvelope(reply->data).legacyBody());
+        NetworkManagerPrivate::callWithoutArguments(callback);
     });
 }
 
@@ -127,11 +128,12 @@ void NetworkManager::getServerInfo(QJSValue callback)
     });
 }
 
-void NetworkManager::getAdertisingList(QJSValue callback)
+void NetworkManager::getAdertisingList(QJSValue callback, QJSValue failed)
 {
-    d->send(d->newRequest(QStringLiteral("api/v1/advertisinglist")), [callback](HttpRequest *reply) {
+    d->send(d->newRequest(QStringLiteral("api/v1/advertisinglist")), [callback, failed](HttpRequest *reply) {
         if (reply->error != 0) {
             qDebug() << "getAdertisingList error" << reply->errorString;
+            NetworkManagerPrivate::callWithoutArguments(failed);
             return;
         }
         NetworkManagerPrivate::dataReply(callback, ReplyEnvelope(reply->data).bareArray());
@@ -143,8 +145,7 @@ void NetworkManager::getServerState(QJSValue callback, QJSValue failed)
     d->send(d->newRequest(QStringLiteral("api/v1/state/top")), [callback, failed](HttpRequest *reply) {
         if (reply->error != 0) {
             NetworkManagerPrivate::logFailure("getServerState", reply);
-            if (failed.isCallable() && NetworkManagerPrivate::hasScriptEngine())
-                failed.call();
+            NetworkManagerPrivate::callWithoutArguments(failed);
             return;
         }
         NetworkManagerPrivate::dataReply(callback, ReplyEnvelope(reply->data).bareObject());

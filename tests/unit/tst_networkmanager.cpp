@@ -275,24 +275,40 @@ private slots:
         QCOMPARE(f.recorder->count(), 0);
     }
 
-    void otherConfigFillsResetsAndNeverCallsBack()
+    // The login window shows once both of its start answers have come or failed: each ends
+    // in exactly one call, the callback (no arguments for the configuration, whose record
+    // is filled by then) or `failed`.
+    void otherConfigFillsResetsAndCallsBack()
     {
+        const QJSValue failed = f.engine->evaluate(QStringLiteral("(function() { calls.push(['failed']); })"));
         OtherConfig *config = f.client->otherConfig();
         QCOMPARE(config->title(), QStringLiteral("ZelkaVSS客户端"));
-        f.client->getOtherConfig(f.recorder->callback());
-        QTRY_COMPARE_WITH_TIMEOUT(config->title(), QStringLiteral("Zelka视频监控平台(测试)"), kEventWaitMs);
+        f.client->getOtherConfig(f.recorder->callback(), failed);
+        QVERIFY(f.recorder->waitFor(1));
+        QCOMPARE(config->title(), QStringLiteral("Zelka视频监控平台(测试)"));
+        QCOMPARE(f.recorder->call(0).property(QStringLiteral("length")).toInt(), 0);
         QCOMPARE(f.lastPathAndQuery(), QStringLiteral("/api/v1/getotherconfig"));
         QVERIFY(config->demo());
         QCOMPARE(config->mapZoom(), 15);
 
         f.fault(QStringLiteral("/api/v1/getotherconfig"), 0, QByteArray(), true);
-        QSignalSpy zoom(config, &OtherConfig::mapZoomChanged);
-        f.client->getOtherConfig(f.recorder->callback());
-        QTRY_COMPARE_WITH_TIMEOUT(zoom.count(), 1, kEventWaitMs);
+        f.client->getOtherConfig(f.recorder->callback(), failed);
+        QVERIFY(f.recorder->waitFor(2));
+        QCOMPARE(f.recorder->call(1).property(QStringLiteral("length")).toInt(), 0);
         QCOMPARE(config->mapZoom(), 0);
         QCOMPARE(config->title(), QStringLiteral("ZelkaVSS客户端"));
         QVERIFY(!config->demo());
-        QCOMPARE(f.recorder->count(), 0);
+
+        f.fault(QStringLiteral("/api/v1/getotherconfig"), 500, "broken");
+        f.fault(QStringLiteral("/api/v1/advertisinglist"), 500, "broken");
+        f.client->getOtherConfig(f.recorder->callback(), failed);
+        f.client->getAdertisingList(f.recorder->callback(), failed);
+        QVERIFY(f.recorder->waitFor(4));
+        for (int i : {2, 3})
+            QCOMPARE(f.recorder->argument(i, 0).toString(), QStringLiteral("failed"));
+        f.waitForLog(4);
+        QTest::qWait(200);
+        QCOMPARE(f.recorder->count(), 4);
     }
 
     void serverInfoFills()
