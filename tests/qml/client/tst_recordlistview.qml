@@ -296,7 +296,7 @@ ShellTestCase {
     function test_downloadGrowsAndEnds() {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[0];
-        const body = "\u0001123456789abcdef".repeat(160);
+        const body = tsRecord(14);
         testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
                                                     slowChunkDelayMs: 20, slowWithLength: true });
         const first = row(view, 0);
@@ -333,7 +333,7 @@ ShellTestCase {
     function test_downloadWithoutLength() {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[1];
-        const body = "\u0001123456789abcdef".repeat(12);
+        const body = tsRecord(2);
         testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
                                                     slowChunkDelayMs: 40 });
         const second = row(view, 1);
@@ -349,11 +349,17 @@ ShellTestCase {
         compare(testKit.fileChecksum(downloadFolder() + fileName(record)), testKit.checksum(body));
     }
 
+    // The smallest bodies a download takes as a record: MPEG-TS packets (a sync byte, then
+    // 187 bytes), in ASCII so that the text reaches the server as it is.
+    function tsRecord(packets) {
+        return ("G" + ".".repeat(187)).repeat(packets);
+    }
+
     // A body that takes the server about 2.5 s to send. The transport writes to an
     // unnamed file until the end, so a download shows only by its request and, when it
     // ends well, by its file.
     function sendSlowly(record) {
-        testServer.setFault(downloadPath(record), { status: 200, body: "\u0001123456789abcdef".repeat(128),
+        testServer.setFault(downloadPath(record), { status: 200, body: tsRecord(11),
                                                     contentType: "video/mp4", slowChunkDelayMs: 20 });
     }
 
