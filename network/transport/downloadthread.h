@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include "downloadjob.h"
+
+class HttpRequest;
+class QNetworkAccessManager;
+
+// Runs record downloads on a thread of their own, with a network access manager (and so
+// connections) of their own, so that a body of gigabytes is read and written while the
+// window's thread goes on. Lives on the thread of the requests it is handed: there it
+// tells each request of its download's progress and end, while the request lives. The
+// destructor stops every download still running (their temporary files removed, nothing
+// committed) and joins the thread; nothing is told after it.
+class DownloadThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DownloadThread(QObject *parent = nullptr);
+    ~DownloadThread() override;
+
+    // Runs `order` for `request`: the request's stopDownload() reaches the download, its
+    // downloadProgress() and, once, finished() (error, errorString and data set) tell what
+    // it did. `order` is all the download thread sees of the request.
+    void start(HttpRequest *request, const DownloadOrder &order);
+
+private:
+    QNetworkAccessManager *network();
+    void stopAll();
+
+    QThread m_thread;
+    QPointer<QObject> m_home;                // lives on m_thread: the manager's and the jobs' parent
+    QNetworkAccessManager *m_network = nullptr; // touched on m_thread only, made with the first job
+};
