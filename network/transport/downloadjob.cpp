@@ -15,6 +15,7 @@
 #include "httprequest.h"
 #include "replylimits.h"
 #include "replyoutcome.h"
+#include "threadhandover.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ DownloadJob::~DownloadJob()
 
 void DownloadJob::start(QNetworkAccessManager *network)
 {
+    ZELKA_TAKE_OVER(this);    // from DownloadThread::start, through Qt's posted call
+    ZELKA_TAKE_OVER(network); // made on the thread that made the DownloadThread
     setParent(network);
     if (m_ended) // stopped before it began
         return;

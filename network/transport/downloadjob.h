@@ -36,12 +36,12 @@ public:
     // How often progress is told at most while the body comes (once more at the end).
     static constexpr int kProgressIntervalMs = 100;
 
+public slots:
     // Opens the temporary file and sends the request on `network`, whose thread this is;
     // the job becomes its child. A target that cannot be replaced or a file that cannot be
     // made ends the job at once, without a request.
     void start(QNetworkAccessManager *network);
 
-public slots:
     // Ends a running download as stopped, its temporary file removed. A job that has
     // ended (its file committed or removed) ignores it.
     void stop();

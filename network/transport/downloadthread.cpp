@@ -1,36 +1,37 @@
 #include "downloadthread.h"
 
+#include <QNetworkAccessManager>
+
 #include "httprequest.h"
 #include "limitedaccessmanager.h"
 #include "threadhandover.h"
 
 DownloadThread::DownloadThread(QObject *parent)
     : QObject(parent)
-    , m_home(new QObject)
+    // Downloads arm their own limits (answer limit 0). Only GETs go out on it, so the
+    // delivery of changes at the application's end finds nothing to wait for.
+    , m_network(new LimitedAccessManager(nullptr, 0))
 {
+    qRegisterMetaType<QNetworkAccessManager *>(); // DownloadJob::start's argument, queued
     m_thread.setObjectName(QStringLiteral("Downloads"));
-    m_home->moveToThread(&m_thread);
+    m_network->moveToThread(&m_thread);
+    // The thread ends once the manager, and with it every job, is gone there.
+    connect(m_network, &QObject::destroyed, &m_thread, &QThread::quit, Qt::DirectConnection);
+    ZELKA_HAND_OVER(m_network.data());
     m_thread.start();
 }
 
 DownloadThread::~DownloadThread()
 {
-    QPointer<QObject> home(m_home);
     if (m_thread.isRunning()) {
-        ZELKA_HAND_OVER(this);
-        // Queued after every job's start, so each running job is stopped there, on its
-        // own thread; the manager, the jobs and their replies go with the thread's end.
-        QMetaObject::invokeMethod(m_home, [this]() {
-            ZELKA_TAKE_OVER(this);
-            stopAll();
-            m_home->deleteLater();
-            m_thread.quit();
-        }, Qt::QueuedConnection);
+        // Queued after every job's start: each running job stops on its own thread (its
+        // temporary file removed), then the manager goes there with the jobs and replies.
+        emit closing();
+        QMetaObject::invokeMethod(m_network, "deleteLater", Qt::QueuedConnection);
         m_thread.wait();
     }
-    // Past the application's end a thread no longer runs its deferred deletions: joined,
-    // what is left goes from here.
-    delete home.data();
+    // A thread that never ran its loop: joined, what is left goes from here.
+    delete m_network.data();
 }
 
 void DownloadThread::start(HttpRequest *request, const DownloadOrder &order)
@@ -51,27 +52,8 @@ void DownloadThread::start(HttpRequest *request, const DownloadOrder &order)
         emit guard->finished();
     });
     connect(request, &HttpRequest::stopDownload, job, &DownloadJob::stop, Qt::QueuedConnection);
+    connect(this, &DownloadThread::closing, job, &DownloadJob::stop, Qt::QueuedConnection);
     job->moveToThread(&m_thread);
     ZELKA_HAND_OVER(job);
-    QMetaObject::invokeMethod(job, [this, job]() {
-        ZELKA_TAKE_OVER(job);
-        job->start(network());
-    }, Qt::QueuedConnection);
-}
-
-QNetworkAccessManager *DownloadThread::network()
-{
-    // Downloads arm their own limits (answer limit 0).
-    if (!m_network)
-        m_network = new LimitedAccessManager(m_home, 0);
-    return m_network;
-}
-
-void DownloadThread::stopAll()
-{
-    if (!m_network)
-        return;
-    const QList<DownloadJob *> jobs = m_network->findChildren<DownloadJob *>(Qt::FindDirectChildrenOnly);
-    for (DownloadJob *job : jobs)
-        job->stop();
+    QMetaObject::invokeMethod(job, "start", Qt::QueuedConnection, Q_ARG(QNetworkAccessManager *, m_network.data()));
 }

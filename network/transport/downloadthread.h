@@ -28,11 +28,12 @@ public:
     // it did. `order` is all the download thread sees of the request.
     void start(HttpRequest *request, const DownloadOrder &order);
 
-private:
-    QNetworkAccessManager *network();
-    void stopAll();
+signals:
+    // Reaches every job still there, on the download thread, as the thread closes.
+    void closing();
 
+private:
     QThread m_thread;
-    QPointer<QObject> m_home;                // lives on m_thread: the manager's and the jobs' parent
-    QNetworkAccessManager *m_network = nullptr; // touched on m_thread only, made with the first job
+    // Lives on m_thread: the jobs' parent, and with them their replies and files.
+    QPointer<QNetworkAccessManager> m_network;
 };
