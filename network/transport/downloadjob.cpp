@@ -102,8 +102,10 @@ QString openFailureText(const QSaveFile &file, int errorNumber)
 
 } // namespace
 
-DownloadJob::DownloadJob(const DownloadOrder &order)
+DownloadJob::DownloadJob(const DownloadOrder &order, QNetworkAccessManager *network, quint64 id)
     : m_order(order)
+    , m_network(network)
+    , m_id(id)
     , m_check(std::make_unique<DownloadBodyCheck>())
 {
 }
@@ -115,11 +117,11 @@ DownloadJob::~DownloadJob()
         m_file->cancelWriting();
 }
 
-void DownloadJob::start(QNetworkAccessManager *network)
+void DownloadJob::start()
 {
-    ZELKA_TAKE_OVER(this);    // from DownloadThread::start, through Qt's posted call
-    ZELKA_TAKE_OVER(network); // made on the thread that made the DownloadThread
-    setParent(network);
+    ZELKA_TAKE_OVER(this);      // from DownloadThread::start, through Qt's posted call
+    ZELKA_TAKE_OVER(m_network); // made on the thread that made the DownloadThread
+    setParent(m_network);
     if (m_ended) // stopped before it began
         return;
     // A file already there stays until the new body is complete: a repeat that fails or
@@ -146,7 +148,7 @@ void DownloadJob::start(QNetworkAccessManager *network)
     networkRequest.setRawHeader("Accept-Encoding", "identity");
     if (!m_order.cookies.isEmpty())
         networkRequest.setRawHeader("Cookie", m_order.cookies);
-    m_reply = network->get(networkRequest);
+    m_reply = m_network->get(networkRequest);
     ReplyLimits::armInactivity(m_reply, m_order.stallTimeoutMs, ReplyLimits::Reason::Stalled);
 
     // The head is read once it comes (after each redirect), not again with each piece of the body.
@@ -211,7 +213,7 @@ void DownloadJob::tellProgress(qint64 received, qint64 total)
         return;
     m_progressClock.start();
     m_toldReceived = received;
-    emit progressed(received, total);
+    emit progressed(m_id, received, total);
 }
 
 void DownloadJob::finish()
@@ -233,7 +235,7 @@ void DownloadJob::finish()
     }
     // The last figures, where the interval held them back (a stopped download tells none).
     if (error != QNetworkReply::OperationCanceledError && m_received >= 0 && m_received != m_toldReceived)
-        emit progressed(m_received, m_total);
+        emit progressed(m_id, m_received, m_total);
     // What the server answered in place of the file names its error to the caller.
     endWith(error, text, error == QNetworkReply::NoError ? QByteArray() : m_check->errorBody());
 }
@@ -241,6 +243,6 @@ void DownloadJob::finish()
 void DownloadJob::endWith(int error, const QString &text, const QByteArray &data)
 {
     m_ended = true;
-    emit ended(error, text, data);
+    emit ended(m_id, error, text, data);
     deleteLater();
 }

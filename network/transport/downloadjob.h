@@ -30,27 +30,29 @@ class DownloadJob : public QObject
     Q_OBJECT
 
 public:
-    explicit DownloadJob(const DownloadOrder &order);
+    // `network` lives on the download thread, where the job runs from start() on; `id`
+    // names the job in its signals.
+    DownloadJob(const DownloadOrder &order, QNetworkAccessManager *network, quint64 id);
     ~DownloadJob() override;
 
     // How often progress is told at most while the body comes (once more at the end).
     static constexpr int kProgressIntervalMs = 100;
 
 public slots:
-    // Opens the temporary file and sends the request on `network`, whose thread this is;
-    // the job becomes its child. A target that cannot be replaced or a file that cannot be
-    // made ends the job at once, without a request.
-    void start(QNetworkAccessManager *network);
+    // Opens the temporary file and sends the request on the network access manager, whose
+    // thread this is; the job becomes its child. A target that cannot be replaced or a file
+    // that cannot be made ends the job at once, without a request.
+    void start();
 
     // Ends a running download as stopped, its temporary file removed. A job that has
     // ended (its file committed or removed) ignores it.
     void stop();
 
 signals:
-    void progressed(qint64 received, qint64 total);
+    void progressed(quint64 id, qint64 received, qint64 total);
     // Once: the outcome (0 or an error code), the text said of it, and what the server
     // answered in place of the file.
-    void ended(int error, const QString &text, const QByteArray &data);
+    void ended(quint64 id, int error, const QString &text, const QByteArray &data);
 
 private:
     void drain();
@@ -60,6 +62,8 @@ private:
     void endWith(int error, const QString &text, const QByteArray &data = QByteArray());
 
     DownloadOrder m_order;
+    QNetworkAccessManager *m_network;
+    quint64 m_id;
     QNetworkReply *m_reply = nullptr;
     QSaveFile *m_file = nullptr;
     std::unique_ptr<DownloadBodyCheck> m_check;

@@ -1,7 +1,5 @@
 #include "downloadthread.h"
 
-#include <QNetworkAccessManager>
-
 #include "httprequest.h"
 #include "limitedaccessmanager.h"
 #include "threadhandover.h"
@@ -12,7 +10,6 @@ DownloadThread::DownloadThread(QObject *parent)
     // delivery of changes at the application's end finds nothing to wait for.
     , m_network(new LimitedAccessManager(nullptr, 0))
 {
-    qRegisterMetaType<QNetworkAccessManager *>(); // DownloadJob::start's argument, queued
     m_thread.setObjectName(QStringLiteral("Downloads"));
     m_network->moveToThread(&m_thread);
     // The thread ends once the manager, and with it every job, is gone there.
@@ -34,26 +31,36 @@ DownloadThread::~DownloadThread()
     delete m_network.data();
 }
 
+// Connected by name across the two threads: Qt then keeps no functor of ours that both
+// use, whose hand-over (in Qt's own locking) the thread sanitizer could not see.
 void DownloadThread::start(HttpRequest *request, const DownloadOrder &order)
 {
-    auto *job = new DownloadJob(order);
-    const QPointer<HttpRequest> guard(request);
-    // Told here, on the request's thread, and only while the request lives.
-    connect(job, &DownloadJob::progressed, this, [guard](qint64 received, qint64 total) {
-        if (guard)
-            emit guard->downloadProgress(received, total);
-    });
-    connect(job, &DownloadJob::ended, this, [guard](int error, const QString &text, const QByteArray &data) {
-        if (!guard)
-            return;
-        guard->error = error;
-        guard->errorString = text;
-        guard->data = data;
-        emit guard->finished();
-    });
-    connect(request, &HttpRequest::stopDownload, job, &DownloadJob::stop, Qt::QueuedConnection);
-    connect(this, &DownloadThread::closing, job, &DownloadJob::stop, Qt::QueuedConnection);
+    const quint64 id = ++m_lastId;
+    m_requests.insert(id, request);
+    auto *job = new DownloadJob(order, m_network, id);
+    connect(job, SIGNAL(progressed(quint64, qint64, qint64)), this, SLOT(tellProgress(quint64, qint64, qint64)));
+    connect(job, SIGNAL(ended(quint64, int, QString, QByteArray)), this, SLOT(tellEnd(quint64, int, QString, QByteArray)));
+    connect(request, SIGNAL(stopDownload()), job, SLOT(stop()), Qt::QueuedConnection);
+    connect(this, SIGNAL(closing()), job, SLOT(stop()), Qt::QueuedConnection);
     job->moveToThread(&m_thread);
     ZELKA_HAND_OVER(job);
-    QMetaObject::invokeMethod(job, "start", Qt::QueuedConnection, Q_ARG(QNetworkAccessManager *, m_network.data()));
+    QMetaObject::invokeMethod(job, "start", Qt::QueuedConnection);
+}
+
+// Told here, on the request's thread, and only while the request lives.
+void DownloadThread::tellProgress(quint64 id, qint64 received, qint64 total)
+{
+    if (HttpRequest *request = m_requests.value(id))
+        emit request->downloadProgress(received, total);
+}
+
+void DownloadThread::tellEnd(quint64 id, int error, const QString &text, const QByteArray &data)
+{
+    const QPointer<HttpRequest> request = m_requests.take(id);
+    if (!request)
+        return;
+    request->error = error;
+    request->errorString = text;
+    request->data = data;
+    emit request->finished();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -32,7 +33,13 @@ signals:
     // Reaches every job still there, on the download thread, as the thread closes.
     void closing();
 
+private slots:
+    void tellProgress(quint64 id, qint64 received, qint64 total);
+    void tellEnd(quint64 id, int error, const QString &text, const QByteArray &data);
+
 private:
+    QHash<quint64, QPointer<HttpRequest>> m_requests; // by job, until its end is told
+    quint64 m_lastId = 0;
     QThread m_thread;
     // Lives on m_thread: the jobs' parent, and with them their replies and files.
     QPointer<QNetworkAccessManager> m_network;
