@@ -119,7 +119,6 @@ DownloadJob::~DownloadJob()
 
 void DownloadJob::start()
 {
-    ZELKA_TAKE_OVER(this);      // from DownloadThread::start, through Qt's posted call
     ZELKA_TAKE_OVER(m_network); // made on the thread that made the DownloadThread
     setParent(m_network);
     if (m_ended) // stopped before it began
@@ -175,6 +174,19 @@ void DownloadJob::stop()
     disconnect(m_reply, &QNetworkReply::downloadProgress, this, nullptr);
     m_file->cancelWriting();
     m_reply->abort();
+}
+
+void DownloadJob::stopIf(quint64 id)
+{
+    if (id == m_id)
+        stop();
+}
+
+bool DownloadJob::event(QEvent *event)
+{
+    // Qt reads the job to deliver each call posted to it, before the call's own code runs.
+    ZELKA_TAKE_OVER(this);
+    return QObject::event(event);
 }
 
 void DownloadJob::drain()

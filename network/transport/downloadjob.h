@@ -47,12 +47,17 @@ public slots:
     // Ends a running download as stopped, its temporary file removed. A job that has
     // ended (its file committed or removed) ignores it.
     void stop();
+    // stop() for the job named `id`; others ignore it.
+    void stopIf(quint64 id);
 
 signals:
     void progressed(quint64 id, qint64 received, qint64 total);
     // Once: the outcome (0 or an error code), the text said of it, and what the server
     // answered in place of the file.
     void ended(quint64 id, int error, const QString &text, const QByteArray &data);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void drain();

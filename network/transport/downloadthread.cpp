@@ -13,7 +13,10 @@ DownloadThread::DownloadThread(QObject *parent)
     m_thread.setObjectName(QStringLiteral("Downloads"));
     m_network->moveToThread(&m_thread);
     // The thread ends once the manager, and with it every job, is gone there.
-    connect(m_network, &QObject::destroyed, &m_thread, &QThread::quit, Qt::DirectConnection);
+    connect(m_network, SIGNAL(destroyed()), &m_thread, SLOT(quit()), Qt::DirectConnection);
+    // Queued to the manager before any job's stop (connected later), so the stops come
+    // first there and its deletion after them.
+    connect(this, SIGNAL(closing()), m_network, SLOT(deleteLater()), Qt::QueuedConnection);
     ZELKA_HAND_OVER(m_network.data());
     m_thread.start();
 }
@@ -24,7 +27,6 @@ DownloadThread::~DownloadThread()
         // Queued after every job's start: each running job stops on its own thread (its
         // temporary file removed), then the manager goes there with the jobs and replies.
         emit closing();
-        QMetaObject::invokeMethod(m_network, "deleteLater", Qt::QueuedConnection);
         m_thread.wait();
     }
     // A thread that never ran its loop: joined, what is left goes from here.
@@ -40,11 +42,22 @@ void DownloadThread::start(HttpRequest *request, const DownloadOrder &order)
     auto *job = new DownloadJob(order, m_network, id);
     connect(job, SIGNAL(progressed(quint64, qint64, qint64)), this, SLOT(tellProgress(quint64, qint64, qint64)));
     connect(job, SIGNAL(ended(quint64, int, QString, QByteArray)), this, SLOT(tellEnd(quint64, int, QString, QByteArray)));
-    connect(request, SIGNAL(stopDownload()), job, SLOT(stop()), Qt::QueuedConnection);
+    // The request is never connected to the job: the job's end, on its thread, would then
+    // reach into the request's connections while its owner may delete it.
+    connect(request, SIGNAL(stopDownload()), this, SLOT(relayStop()));
+    connect(this, SIGNAL(stopping(quint64)), job, SLOT(stopIf(quint64)), Qt::QueuedConnection);
     connect(this, SIGNAL(closing()), job, SLOT(stop()), Qt::QueuedConnection);
     job->moveToThread(&m_thread);
     ZELKA_HAND_OVER(job);
     QMetaObject::invokeMethod(job, "start", Qt::QueuedConnection);
+}
+
+void DownloadThread::relayStop()
+{
+    for (auto it = m_requests.cbegin(); it != m_requests.cend(); ++it) {
+        if (it.value() == sender())
+            emit stopping(it.key());
+    }
 }
 
 // Told here, on the request's thread, and only while the request lives.

@@ -32,8 +32,11 @@ public:
 signals:
     // Reaches every job still there, on the download thread, as the thread closes.
     void closing();
+    // Reaches the job `id` (every job, which looks at the id) on the download thread.
+    void stopping(quint64 id);
 
 private slots:
+    void relayStop();
     void tellProgress(quint64 id, qint64 received, qint64 total);
     void tellEnd(quint64 id, int error, const QString &text, const QByteArray &data);
 
