@@ -18,6 +18,9 @@ DownloadThread::DownloadThread(QObject *parent)
     // first there and its deletion after them.
     connect(this, SIGNAL(closing()), m_network, SLOT(deleteLater()), Qt::QueuedConnection);
     ZELKA_HAND_OVER(m_network.data());
+    // The thread's last work (the jobs' ends) comes before what the destructor does after
+    // the join: named for the thread sanitizer, which cannot see Qt's join.
+    connect(&m_thread, &QThread::finished, this, [this]() { ZELKA_HAND_OVER(this); }, Qt::DirectConnection);
     m_thread.start();
 }
 
@@ -28,6 +31,7 @@ DownloadThread::~DownloadThread()
         // temporary file removed), then the manager goes there with the jobs and replies.
         emit closing();
         m_thread.wait();
+        ZELKA_TAKE_OVER(this);
     }
     // A thread that never ran its loop: joined, what is left goes from here.
     delete m_network.data();
@@ -47,9 +51,11 @@ void DownloadThread::start(HttpRequest *request, const DownloadOrder &order)
     connect(request, SIGNAL(stopDownload()), this, SLOT(relayStop()));
     connect(this, SIGNAL(stopping(quint64)), job, SLOT(stopIf(quint64)), Qt::QueuedConnection);
     connect(this, SIGNAL(closing()), job, SLOT(stop()), Qt::QueuedConnection);
+    connect(this, SIGNAL(starting()), job, SLOT(start()), Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     job->moveToThread(&m_thread);
+    // Not read here again: the download thread may end and delete it from now on.
     ZELKA_HAND_OVER(job);
-    QMetaObject::invokeMethod(job, "start", Qt::QueuedConnection);
+    emit starting();
 }
 
 void DownloadThread::relayStop()

@@ -32,6 +32,8 @@ public:
 signals:
     // Reaches every job still there, on the download thread, as the thread closes.
     void closing();
+    // Starts the job connected last (each connection fires once).
+    void starting();
     // Reaches the job `id` (every job, which looks at the id) on the download thread.
     void stopping(quint64 id);
 
