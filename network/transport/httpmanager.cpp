@@ -1,37 +1,29 @@
 #include "httpmanager.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
-#include <QStorageInfo>
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 
 #include "digeststate.h"
-#include "downloadbodycheck.h"
-#include "downloadfailure.h"
+#include "downloadthread.h"
 #include "httprequest.h"
 #include "limitedaccessmanager.h"
 #include "replylimits.h"
+#include "replyoutcome.h"
 #include "secretmask.h"
 #include "serveraddress.h"
 
 namespace {
 
-const QString kFileExists = QStringLiteral("文件已经存在且无法写入!");
-const QString kDownloadStopped = QStringLiteral("取消下载.");
-const QString kTimedOut = QStringLiteral("请求超时.");
 const QString kUnsupportedKind = QStringLiteral("不支持的请求类型.");
-const QString kTooLarge = QStringLiteral("服务器应答过大.");
-const QString kUnsafeHeader = QStringLiteral("请求头含有换行符, 未发送.");
 
 void finishWith(HttpRequest *request, int error, const QString &text)
 {
@@ -44,127 +36,6 @@ QByteArray contentTypeOf(HttpRequest::DataType type)
 {
     return type == HttpRequest::Xml ? QByteArrayLiteral("text/xml; charset=utf-8")
                                     : QByteArrayLiteral("application/json; charset=utf-8");
-}
-
-int errorCodeOf(const QNetworkReply *reply)
-{
-    switch (ReplyLimits::reasonOf(reply)) {
-    case ReplyLimits::Reason::TimedOut:
-        return QNetworkReply::TimeoutError;
-    case ReplyLimits::Reason::Stalled:
-        return HttpRequest::DownloadStalled;
-    case ReplyLimits::Reason::TooLarge:
-        return HttpRequest::AnswerTooLarge;
-    case ReplyLimits::Reason::UnsafeHeader:
-        return QNetworkReply::ProtocolInvalidOperationError;
-    case ReplyLimits::Reason::None:
-        break;
-    }
-    return reply->error();
-}
-
-// The network layer's text names the whole address for an HTTP error status, query and
-// user-info included; it reaches the log and the pages, so the credentials in it are masked.
-QString errorTextOf(const QNetworkReply *reply)
-{
-    switch (ReplyLimits::reasonOf(reply)) {
-    case ReplyLimits::Reason::TimedOut:
-        return kTimedOut;
-    case ReplyLimits::Reason::Stalled:
-        return DownloadFailure::stalled();
-    case ReplyLimits::Reason::TooLarge:
-        return kTooLarge;
-    case ReplyLimits::Reason::UnsafeHeader:
-        return kUnsafeHeader;
-    case ReplyLimits::Reason::None:
-        break;
-    }
-    return SecretMask::text(reply->errorString(), {reply->url(), reply->request().url()});
-}
-
-void takeHead(DownloadBodyCheck &check, const QNetworkReply *reply)
-{
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    check.takeHead(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"),
-                   reply->rawHeader("Content-Encoding"), length.isValid() ? length.toLongLong() : -1,
-                   reply->rawHeader("Transfer-Encoding"));
-}
-
-struct DownloadOutcome
-{
-    int error = 0;
-    QString text;
-};
-
-// The connection itself failed (refused, reset, closed under the answer), as opposed to
-// an HTTP error status or the operator's stop.
-bool isTransportError(int error)
-{
-    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
-        && error != QNetworkReply::OperationCanceledError;
-}
-
-// A download succeeds only with the whole file. A connection lost mid-body is told as
-// such, whether the network layer saw it end or not; a body cut short on an end of its own
-// (a length not met, an MP4 not whole) is incomplete.
-DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &check, const QString &writeFailed)
-{
-    if (!writeFailed.isEmpty())
-        return {HttpRequest::LocalFileError, writeFailed};
-    // A body that decoded past its bound was aborted by the transport for it.
-    const DownloadBodyCheck::Verdict verdict = check.verdict();
-    if (verdict == DownloadBodyCheck::Verdict::Inflated || verdict == DownloadBodyCheck::Verdict::NoRoom)
-        return {verdict == DownloadBodyCheck::Verdict::NoRoom ? HttpRequest::LocalFileError : HttpRequest::NotTheFile,
-                DownloadBodyCheck::textOf(verdict)};
-    const int error = errorCodeOf(reply);
-    if (error == HttpRequest::DownloadStalled)
-        return {error, errorTextOf(reply)};
-    if (error == QNetworkReply::OperationCanceledError)
-        return {error, kDownloadStopped};
-    if (isTransportError(error))
-        return {error, DownloadFailure::connectionLost()};
-    // An error status is the server's no, said in the client's words (the network layer's
-    // text is English and names the address); what it sent stays in the request's data.
-    if (error != QNetworkReply::NoError)
-        return {error, verdict == DownloadBodyCheck::Verdict::UnexpectedStatus ? DownloadBodyCheck::textOf(verdict)
-                                                                                : errorTextOf(reply)};
-    switch (verdict) {
-    case DownloadBodyCheck::Verdict::Complete:
-        return {};
-    case DownloadBodyCheck::Verdict::Incomplete:
-        return {HttpRequest::IncompleteDownload, DownloadBodyCheck::textOf(verdict)};
-    case DownloadBodyCheck::Verdict::ConnectionLost:
-        return {QNetworkReply::RemoteHostClosedError, DownloadBodyCheck::textOf(verdict)};
-    case DownloadBodyCheck::Verdict::ErrorDocument:
-    case DownloadBodyCheck::Verdict::Undecodable:
-    case DownloadBodyCheck::Verdict::Inflated:
-    case DownloadBodyCheck::Verdict::NoRoom:
-    case DownloadBodyCheck::Verdict::UnexpectedStatus:
-    case DownloadBodyCheck::Verdict::Empty:
-        break;
-    }
-    return {HttpRequest::NotTheFile, DownloadBodyCheck::textOf(verdict)};
-}
-
-// Why a write into the download folder failed: a full disk by the write's own error or
-// by the free space left, else what its error number says. `errorNumber` is errno right after
-// the failed call.
-QString writeFailureText(const QSaveFile &file, qint64 pieceBytes, int errorNumber)
-{
-    const QStorageInfo storage(QFileInfo(file.fileName()).absolutePath());
-    const bool full = errorNumber == ENOSPC || file.errorString().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
-        || (pieceBytes > 0 && storage.isValid() && storage.bytesAvailable() < pieceBytes);
-    return full ? DownloadFailure::diskFull()
-                : DownloadFailure::fileNotWritten(errorNumber, QFileInfo(file.fileName()).absolutePath());
-}
-
-// The temporary file could not be made: a folder that cannot be written says which.
-QString openFailureText(const QSaveFile &file, int errorNumber)
-{
-    const QFileInfo folder(QFileInfo(file.fileName()).absolutePath());
-    if (!folder.isDir() || !folder.isWritable() || errorNumber == EACCES || errorNumber == EROFS || errorNumber == ENOENT)
-        return DownloadFailure::folderNotWritable(QDir::toNativeSeparators(folder.absoluteFilePath()));
-    return writeFailureText(file, 0, errorNumber);
 }
 
 } // namespace
@@ -200,6 +71,7 @@ public:
     int requestTimeoutMs = HttpManager::DefaultRequestTimeoutMs;
     int downloadStallTimeoutMs = HttpManager::DefaultDownloadStallTimeoutMs;
     qint64 answerLimitBytes = HttpManager::DefaultAnswerLimitBytes;
+    std::unique_ptr<DownloadThread> downloads; // made with the first download
 };
 
 QUrl HttpManagerPrivate::urlOf(const HttpRequest *request) const
@@ -248,106 +120,25 @@ void HttpManagerPrivate::wireApiReply(HttpRequest *request, QNetworkReply *reply
             return;
         // An aborted reply (time limit, stop) is closed: nothing to read.
         guard->data = reply->isOpen() ? reply->readAll() : QByteArray();
-        finishWith(guard, errorCodeOf(reply), errorTextOf(reply));
+        finishWith(guard, ReplyOutcome::errorCodeOf(reply), ReplyOutcome::errorTextOf(reply));
     });
 }
 
 void HttpManagerPrivate::startDownload(HttpRequest *request)
 {
-    // A file already there stays until the new body is complete: a repeat that fails or
-    // is stopped must not cost the copy the operator already has.
-    const QFileInfo existing(request->filePath);
-    if (existing.exists() && (existing.isDir() || !existing.isWritable())) {
-        finishWith(request, HttpRequest::LocalFileError, kFileExists);
-        return;
-    }
-    // The body goes to a temporary file beside the target, renamed over it only when
-    // the body is the whole file: a failed or stopped download leaves the folder as it was.
-    auto *file = new QSaveFile(request->filePath);
-    if (!file->open(QIODevice::WriteOnly)) {
-        const QString text = openFailureText(*file, errno);
-        delete file;
-        finishWith(request, HttpRequest::LocalFileError, text);
-        return;
-    }
-
-    QNetworkRequest networkRequest(urlOf(request));
-    // Unencoded is asked for; a server that encodes anyway is decoded by the check, not by
-    // the network layer, which would decode whole bodies in memory and hide the encoding.
-    networkRequest.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply = networkManager->get(networkRequest);
-    file->setParent(reply);
-    ReplyLimits::armInactivity(reply, downloadStallTimeoutMs, ReplyLimits::Reason::Stalled);
-    QPointer<HttpRequest> guard(request);
-    auto writeFailed = std::make_shared<QString>();
-    auto check = std::make_shared<DownloadBodyCheck>();
-    check->takeRoom(QStorageInfo(existing.absolutePath()).bytesAvailable());
-
-    auto drainInto = [file, reply, writeFailed, check]() {
-        if (!reply->isOpen()) // aborted (stop, stall, write failure): nothing more to read
-            return;
-        const QByteArray bytes = reply->readAll();
-        if (bytes.isEmpty() || !writeFailed->isEmpty())
-            return;
-        check->takeArrived(bytes, [&](const QByteArray &decoded) {
-            if (!writeFailed->isEmpty())
-                return;
-            if (!check->bodyGoesToFile()) {
-                check->takeBody(decoded, 0);
-                return;
-            }
-            errno = 0;
-            const qint64 written = file->write(decoded);
-            const int writeErrno = errno;
-            check->takeBody(decoded, qMax<qint64>(written, 0));
-            if (written != decoded.size()) {
-                *writeFailed = writeFailureText(*file, decoded.size(), writeErrno);
-                reply->abort();
-            }
-        });
-        if (check->outgrown())
-            reply->abort();
-    };
-    // The head is read once it comes (after each redirect), not again with each piece of the body.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [check, reply]() { takeHead(*check, reply); });
-    // The network layer connects or sends again after the head only when the connection
-    // closed under this answer (see DownloadBodyCheck::verdict).
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [check]() { check->takeResend(); });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [check]() { check->takeResend(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, q, [guard, drainInto](qint64 received, qint64 total) {
-        drainInto();
-        if (guard)
-            emit guard->downloadProgress(received, total);
-    });
-    QObject::connect(request, &HttpRequest::stopDownload, reply, [reply, file]() {
-        QObject::disconnect(reply, &QNetworkReply::downloadProgress, nullptr, nullptr);
-        file->cancelWriting();
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [guard, reply, file, writeFailed, check, drainInto]() {
-        reply->deleteLater();
-        takeHead(*check, reply); // as it stands at the end, also where no head came
-        drainInto();
-        const DownloadOutcome outcome = outcomeOf(reply, *check, *writeFailed);
-        int error = outcome.error;
-        QString text = outcome.text;
-        errno = 0;
-        if (error == QNetworkReply::NoError && !file->commit()) {
-            error = HttpRequest::LocalFileError;
-            text = writeFailureText(*file, 0, errno);
-        }
-        if (error != QNetworkReply::NoError) {
-            file->cancelWriting();
-            file->commit(); // discards the temporary file now, not when the reply dies
-        }
-        if (!guard)
-            return;
-        // A stop that arrives after the end must not touch the finished file.
-        QObject::disconnect(guard, &HttpRequest::stopDownload, reply, nullptr);
-        // What the server answered in place of the file names its error to the caller.
-        guard->data = error == QNetworkReply::NoError ? QByteArray() : check->errorBody();
-        finishWith(guard, error, text);
-    });
+    if (!downloads)
+        downloads = std::make_unique<DownloadThread>();
+    // All the download thread sees of the request, copied here where the request lives.
+    DownloadOrder order;
+    order.url = urlOf(request);
+    order.filePath = request->filePath;
+    order.stallTimeoutMs = downloadStallTimeoutMs;
+    const QList<QNetworkCookie> cookies = networkManager->cookieJar()->cookiesForUrl(order.url);
+    QList<QByteArray> pairs;
+    for (const QNetworkCookie &cookie : cookies)
+        pairs.append(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+    order.cookies = pairs.join("; ");
+    downloads->start(request, order);
 }
 
 void HttpManagerPrivate::processNextRequest()
@@ -408,8 +199,8 @@ void HttpManagerPrivate::sendBasic(HttpRequest *request, const QByteArray &metho
         return;
     }
     if (reply->error() != QNetworkReply::AuthenticationRequiredError)
-        qDebug() << "Basic Auth error: " << reply->error() << errorTextOf(reply);
-    request->error = errorCodeOf(reply);
+        qDebug() << "Basic Auth error: " << reply->error() << ReplyOutcome::errorTextOf(reply);
+    request->error = ReplyOutcome::errorCodeOf(reply);
     emit request->finished();
 }
 
@@ -443,7 +234,12 @@ HttpManager::HttpManager(QObject *parent)
 {
 }
 
-HttpManager::~HttpManager() = default;
+HttpManager::~HttpManager()
+{
+    // Every download stops and its thread is joined before the rest of the transport goes.
+    if (d)
+        d->downloads.reset();
+}
 
 void HttpManager::initialize()
 {
@@ -557,9 +353,9 @@ void HttpManager::requestAuth(HttpRequest *request, QString username, QString pa
         return;
     }
     // The Authorization value and the token never reach a log line.
-    qDebug() << "error = " << reply->request().rawHeaderList() << errorTextOf(reply);
+    qDebug() << "error = " << reply->request().rawHeaderList() << ReplyOutcome::errorTextOf(reply);
     if (reply->error() != QNetworkReply::AuthenticationRequiredError) {
-        request->error = errorCodeOf(reply);
+        request->error = ReplyOutcome::errorCodeOf(reply);
         emit request->finished();
         return;
     }

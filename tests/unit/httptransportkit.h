@@ -117,12 +117,13 @@ private:
     int m_connections = 0;
 };
 
-// The smallest body a download takes as a record: two MPEG-TS packets of stuffing.
-inline QByteArray tinyRecord()
+// A body a download takes as a record: MPEG-TS packets of stuffing, two at the least.
+inline QByteArray tsRecord(int packets = 2)
 {
-    QByteArray packets(2 * 188, char(0xFF));
-    packets[0] = packets[188] = 0x47;
-    return packets;
+    QByteArray bytes(packets * 188, char(0xFF));
+    for (int at = 0; at < bytes.size(); at += 188)
+        bytes[at] = 0x47;
+    return bytes;
 }
 
 class HttpTransportKit

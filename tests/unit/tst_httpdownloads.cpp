@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -296,18 +297,87 @@ private slots:
         QVERIFY(m_server.requestLog().isEmpty());
     }
 
-    void stopMidBodyLeavesNoFileAndReportsOnce()
+    // What the caller does while its download runs on the download thread. A stop ends
+    // it as stopped, once, with no file; a stop raced with the end gives that or the whole
+    // file, never a file said to have failed; a request deleted mid-body is told nothing
+    // and its download runs on to the whole file, alone in the folder; a transport
+    // destroyed mid-body tells nothing and leaves no temporary file.
+    void whatTheCallerDoesMidDownload_data()
     {
-        TestServerFault slow = bodyFault(200, patternBytes(64 * 1024));
+        QTest::addColumn<QString>("action");
+        QTest::newRow("stop mid-body") << QStringLiteral("stop");
+        QTest::newRow("stop raced with the end") << QStringLiteral("stop at the end");
+        QTest::newRow("request deleted mid-body") << QStringLiteral("delete request");
+        QTest::newRow("transport destroyed mid-body") << QStringLiteral("delete transport");
+    }
+
+    void whatTheCallerDoesMidDownload()
+    {
+        QFETCH(QString, action);
+        const QString target = m_dir->filePath(QStringLiteral("t.mp4"));
+        const auto startWith = [&](const TestServerFault &body, const std::function<void(HttpRequest *)> &duringRun) {
+            fault(QStringLiteral("/d/t"), body);
+            HttpRequest *request = makeRequest(QStringLiteral("d/t"), HttpRequest::Download);
+            request->filePath = target;
+            return std::make_pair(QPointer<HttpRequest>(request), start(request, duringRun));
+        };
+        TestServerFault slow = bodyFault(200, tsRecord(349));
         slow.slowChunkDelayMs = 50;
-        fault(QStringLiteral("/d/slow"), slow);
-        HttpRequest *request = makeRequest(QStringLiteral("d/slow"), HttpRequest::Download);
-        request->filePath = m_dir->filePath(QStringLiteral("slow.mp4"));
-        const Outcome outcome = run(request, [](HttpRequest *r) { emit r->stopDownload(); });
-        QCOMPARE(outcome.finishedCount, 1);
-        QCOMPARE(outcome.error, int(QNetworkReply::OperationCanceledError));
-        QCOMPARE(outcome.errorString, QStringLiteral("取消下载."));
-        QVERIFY(filesIn(m_dir->path()).isEmpty());
+        if (action == QLatin1String("stop")) {
+            const auto [request, outcome] = startWith(slow, [](HttpRequest *r) { emit r->stopDownload(); });
+            QVERIFY(waitForEvents([&outcome = outcome]() { return outcome->finishedCount > 0; }));
+            QTest::qWait(50);
+            QCOMPARE(outcome->finishedCount, 1);
+            QCOMPARE(outcome->error, int(QNetworkReply::OperationCanceledError));
+            QCOMPARE(outcome->errorString, QStringLiteral("取消下载."));
+            QVERIFY(filesIn(m_dir->path()).isEmpty());
+        } else if (action == QLatin1String("stop at the end")) {
+            // A small body is told only as it ends, a larger one before.
+            for (int round = 0; round < 10; ++round) {
+                const QByteArray body = tsRecord(round % 2 ? 349 : 2);
+                QFile::remove(target);
+                const auto [request, outcome] = startWith(bodyFault(200, body), [](HttpRequest *r) { emit r->stopDownload(); });
+                QVERIFY(waitForEvents([&outcome = outcome]() { return outcome->finishedCount > 0; }));
+                QTest::qWait(20);
+                QCOMPARE(outcome->finishedCount, 1);
+                if (outcome->error == 0) {
+                    QFile file(target);
+                    QVERIFY(file.open(QIODevice::ReadOnly));
+                    QVERIFY(file.readAll() == body);
+                    QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("t.mp4")});
+                } else {
+                    QCOMPARE(outcome->error, int(QNetworkReply::OperationCanceledError));
+                    QVERIFY(filesIn(m_dir->path()).isEmpty());
+                }
+            }
+        } else if (action == QLatin1String("delete request")) {
+            TestServerFault quicker = bodyFault(200, tsRecord(11));
+            quicker.slowChunkDelayMs = 5;
+            const auto [request, outcome] = startWith(quicker, [](HttpRequest *r) { r->deleteLater(); });
+            QVERIFY(waitForEvents([&request = request]() { return request.isNull(); }));
+            QVERIFY(waitForEvents([&]() {
+                QFile file(target);
+                return filesIn(m_dir->path()) == QStringList{QStringLiteral("t.mp4")} && file.open(QIODevice::ReadOnly)
+                    && file.readAll() == tsRecord(11);
+            }));
+            QCOMPARE(outcome->finishedCount, 0);
+        } else {
+            QStringList leftAtOnce{QStringLiteral("not yet")};
+            const auto [request, outcome] = startWith(slow, [&](HttpRequest *) {
+                // From the event loop, not from inside the transport's own report.
+                QTimer::singleShot(0, &m_receiver, [&]() {
+                    delete m_http;
+                    m_http = nullptr;
+                    leftAtOnce = filesIn(m_dir->path());
+                });
+            });
+            QVERIFY(waitForEvents([&]() { return !m_http; }));
+            QCOMPARE(leftAtOnce, QStringList());
+            QTest::qWait(200);
+            QCOMPARE(outcome->finishedCount, 0);
+            QVERIFY(filesIn(m_dir->path()).isEmpty());
+            delete request.data(); // never told, so never released by its handler
+        }
     }
 
     void stopAfterCompletionKeepsTheFile()

@@ -123,7 +123,7 @@ private slots:
         fault(QStringLiteral("/t/get"), bodyFault(200, "{}"));
         fault(QStringLiteral("/t/own"), bodyFault(200, "{}"));
         fault(QStringLiteral("/t/none"), bodyFault(200, "{}"));
-        fault(QStringLiteral("/t/file"), bodyFault(200, tinyRecord()));
+        fault(QStringLiteral("/t/file"), bodyFault(200, tsRecord()));
 
         QCOMPARE(run(makeRequest(QStringLiteral("t/get?a=1"))).error, 0);
         HttpRequest *own = makeRequest(QStringLiteral("t/own"));
@@ -186,7 +186,7 @@ private slots:
 
     void fullUrlReplacesHostPortAndPath()
     {
-        fault(QStringLiteral("/full/x"), bodyFault(200, tinyRecord()));
+        fault(QStringLiteral("/full/x"), bodyFault(200, tsRecord()));
         for (HttpRequest::RequestType type : {HttpRequest::Get, HttpRequest::Post, HttpRequest::Download}) {
             auto *request = new HttpRequest(m_server.url(QStringLiteral("full/x")).toString(), {}, type);
             request->host = QStringLiteral("192.0.2.1"); // never reached

@@ -165,6 +165,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(f.recorder->count(), 2);
         f.client->stopDownloadRecord(QStringLiteral("cam"), 101, m_period);
+        QVERIFY(f.recorder->waitFor(3)); // the download thread's answer
         QCOMPARE(f.recorder->count(), 3);
         QCOMPARE(f.recorder->argument(2, 0).toBool(), false);
         QCOMPARE(f.recorder->argument(2, 1).toString(), QStringLiteral("取消下载."));
@@ -197,6 +198,7 @@ private slots:
         f.waitForLog(1);
         QTest::qWait(100);
         f.client->stopDownloadRecord(QStringLiteral("cam"), 101, m_period);
+        QVERIFY(f.recorder->waitFor(2));
         QCOMPARE(f.recorder->count(), 2);
         QCOMPARE(f.recorder->argument(1, 0).toBool(), false);
         QTest::qWait(50);
@@ -213,6 +215,7 @@ private slots:
         f.waitForLog(1);
         QTest::qWait(100);
         f.client->stopDownloadDeviceRecord(QStringLiteral("dev"), 101, m_period);
+        QVERIFY(f.recorder->waitFor(1));
         QCOMPARE(f.recorder->count(), 1);
         QCOMPARE(f.recorder->argument(0, 0).toBool(), false);
         QCOMPARE(f.recorder->argument(0, 1).toString(), QStringLiteral("取消下载."));

@@ -393,8 +393,8 @@ ShellTestCase {
         mouseClick(button);
         compare(piece(popup, "downloadProgressBar").value, 0);
         verify(popup.opened);
-        verify(!view.downloads.isRunning(cloudKey(view, list[0])));
-        compare(button.text, "关闭");
+        tryVerify(() => !view.downloads.isRunning(cloudKey(view, list[0])), patience, "stopped by the download thread");
+        tryCompare(button, "text", "关闭", patience);
         mouseClick(button);
         tryCompare(popup, "visible", false, patience);
 
@@ -423,7 +423,7 @@ ShellTestCase {
         verify(view.downloads.isRunning(cloudKey(view, list[0])));
         mouseClick(piece(popup, "stopDownloadButton"));
         verify(popup.opened);
-        verify(!view.downloads.isRunning(cloudKey(view, list[0])));
+        tryVerify(() => !view.downloads.isRunning(cloudKey(view, list[0])), patience, "stopped by the download thread");
         compare(testServer.requests(downloadPath(list[0])).length, 1);
         outwaitTransfers();
     }
@@ -469,7 +469,7 @@ ShellTestCase {
         compare(fresh.title, "下载录像: [cam 1]-2024-02-08 08:00:00");
         verify(!piece(row(view, 1), "downloadPopup").opened);
         mouseClick(piece(fresh, "stopDownloadButton"));
-        verify(!view.downloads.isRunning(cloudKey(view, records[0])));
+        tryVerify(() => !view.downloads.isRunning(cloudKey(view, records[0])), patience, "stopped by the download thread");
         verify(fresh.opened);
         outwaitTransfers();
     }
