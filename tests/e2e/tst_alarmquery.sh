@@ -182,7 +182,8 @@ long_failed() {
   grep 'download popup: .* | ' "$E2E_DIR/client.log" | tail -n +$((before + 1)) | grep -Fq "download popup: $long_title | "
 }
 e2e_until "the popup of the long-named alarm's failed download" long_failed
-e2e_hover 900 600
+# The pointer on the button before as after its click: only the close changes the popup's area.
+e2e_hover $STOP_X $STOP_Y
 sleep 1
 e2e_screenshot_drawn long-name-failed
 e2e_click $STOP_X $STOP_Y
