@@ -77,14 +77,15 @@ soft_wait() {
 }
 
 # The client under strace, which writes down every file it opens; xdotool finds the
-# client's windows by its own process id, strace's child.
+# client's windows by its own process id, strace's child by the client's name: strace forks
+# short-lived children of its own to probe the kernel before it starts the client.
 start_traced_client() {
   (cd "$E2E_DIR" && exec strace -f -qq --seccomp-bpf -e trace=open,openat,openat2 -o "$E2E_DIR/opened-$1.log" \
     "$E2E_BIN/ZelkaVSS_Client" >"$E2E_DIR/client-$1.log" 2>&1) &
   TRACER_PID=$!
   ln -sf "client-$1.log" "$E2E_DIR/client.log"
   traced() {
-    E2E_CLIENT_PID=$(ps -o pid= --ppid "$TRACER_PID" | tr -d ' ')
+    E2E_CLIENT_PID=$(pgrep -P "$TRACER_PID" -x ZelkaVSS_Client || true)
     [ -n "$E2E_CLIENT_PID" ]
   }
   e2e_until "the client under strace" traced
