@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The build and test figures of a source tree as CI meets them: a build from scratch on
-# CORES cores (taskset; default 2) without ccache (CCACHE_DISABLE=1), then CTest with
-# --parallel CORES as scripts/test.sh runs it. Prints one JSON object: the build's wall
+# CORES cores (taskset; default 2) without ccache (CCACHE_DISABLE=1) and with CORES + 2
+# jobs, then CTest with --parallel CORES + 1, as scripts/build.sh and scripts/test.sh run them. Prints one JSON object: the build's wall
 # clock and processor time (user + system of the build and everything it ran), the build
 # steps' time summed from the ninja log by kind, the tests' wall clock and their times
 # summed from CTest's log, and the ten longest tests. The packages must be installed
@@ -53,7 +53,7 @@ export CCACHE_DISABLE=1
 # process the build waited for (compilers, moc, qmlcachegen, linkers).
 /usr/bin/time -f '%e %U %S' -o "$times.build" \
   taskset -c "$cpus" bash -c 'cmake -S "$1" -B "$2" -G Ninja >"$2/ci-configure.log" 2>&1 &&
-                  cmake --build "$2" --parallel "$3" >"$2/ci-build.log" 2>&1' _ "$source_dir" "$build_dir" "$cores" ||
+                  cmake --build "$2" --parallel "$3" >"$2/ci-build.log" 2>&1' _ "$source_dir" "$build_dir" "$((cores + 2))" ||
   { echo "the build failed: $build_dir/ci-build.log" >&2; tail -n 20 "$build_dir/ci-build.log" >&2; exit 1; }
 
 test_wall=None
@@ -61,7 +61,7 @@ if [ "$tests" = 1 ]; then
   # A failing test is a figure too (the JSON names it); the run goes on. time(1) then puts
   # "Command exited with non-zero status N" above its figures: they are the last line.
   (cd "$build_dir" && /usr/bin/time -f '%e %U %S' -o "$times.tests" \
-     taskset -c "$cpus" ctest --output-on-failure --parallel "$cores" --timeout 600 >ci-test.log 2>&1) || true
+     taskset -c "$cpus" ctest --output-on-failure --parallel "$((cores + 1))" --timeout 600 >ci-test.log 2>&1) || true
   test_wall=$(tail -n 1 "$times.tests" | cut -d' ' -f1)
 fi
 
