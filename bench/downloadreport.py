@@ -29,24 +29,20 @@ def main():
     parser.add_argument("--readme", action="store_true")
     parser.add_argument("versions", nargs="+")
     options = parser.parse_args()
-    pairs = list(zip(options.versions[0::2], options.versions[1::2]))
-    columns = [(name, benchreport.read_runs(path)) for name, path in pairs]
+    columns = benchreport.version_columns(options.versions)
     loads = [run.get("load_before") for _, runs in columns for run in runs]
     counts = {len(runs) for _, runs in columns}
     shortened = []
     if options.size != FULL_SIZE:
         shortened.append(f"a record of {options.size} MB")
-    if counts != {3}:
-        shortened.append("runs: " + ", ".join(str(len(runs)) for _, runs in columns))
+    shortened.append(benchreport.runs_counted(columns))
     broken = sum(1 for _, runs in columns for run in runs if not (run.get("client_whole") and run.get("curl_whole")))
     if broken:
         shortened.append(f"{broken} run(s) without the whole file")
     header = benchreport.header(options.root, max(counts), loads, options.load_after,
                                 settings=f"a record of {options.size} MB over HTTP on 127.0.0.1, served with sendfile",
-                                shortened="; ".join(shortened))
-    rows = [[label] + [benchreport.spread(benchreport.numbers(runs, *path), digits, unit) for _, runs in columns]
-            for label, path, digits, unit in ROWS]
-    text = header + "\n\n" + benchreport.table(["figure"] + [name for name, _ in columns], rows)
+                                shortened="; ".join(part for part in shortened if part))
+    text = header + "\n\n" + benchreport.figures_table(columns, ROWS)
     benchreport.publish(options.root, "download-bench", text, options.readme)
     return 0
 

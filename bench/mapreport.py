@@ -32,21 +32,17 @@ def main():
     parser.add_argument("--readme", action="store_true")
     parser.add_argument("versions", nargs="+")
     options = parser.parse_args()
-    pairs = list(zip(options.versions[0::2], options.versions[1::2]))
-    columns = [(name, benchreport.read_runs(path)) for name, path in pairs]
+    columns = benchreport.version_columns(options.versions)
     loads = [run.get("load_before") for _, runs in columns for run in runs]
     counts = {len(runs) for _, runs in columns}
     shortened = []
     if options.site != FULL_SITE:
         shortened.append(f"site {options.site}")
-    if counts != {3}:
-        shortened.append("runs: " + ", ".join(str(len(runs)) for _, runs in columns))
+    shortened.append(benchreport.runs_counted(columns))
     header = benchreport.header(options.root, max(counts), loads, options.load_after,
                                 settings=f"site of {options.site} located channels, OpenGL on llvmpipe under Xvfb",
-                                shortened="; ".join(shortened))
-    rows = [[label] + [benchreport.spread(benchreport.numbers(runs, *path), digits, unit) for _, runs in columns]
-            for label, path, digits, unit in ROWS]
-    text = header + "\n\n" + benchreport.table(["figure"] + [name for name, _ in columns], rows)
+                                shortened="; ".join(part for part in shortened if part))
+    text = header + "\n\n" + benchreport.figures_table(columns, ROWS)
     benchreport.publish(options.root, "map-bench", text, options.readme)
     return 0
 

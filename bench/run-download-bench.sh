@@ -32,19 +32,11 @@ if [ -n "${BEFORE:-}" ]; then
 fi
 bench_enter_workdir
 
-report_args=()
-for number in "${!versions[@]}"; do
-  version=${versions[$number]}
-  : >"runs-$number.json"
-  for _ in 1 2 3; do
-    bench_wait_for_quiet
-    "${version#*|}" --folder "$workdir" --size-mb "$size" 2>"$workdir/bench.err" | grep '^{' | /usr/bin/python3 -c '
-import json, sys
-for line in sys.stdin:
-    print(json.dumps({**json.loads(line), "load_before": float(sys.argv[1])}, ensure_ascii=False))
-' "$bench_load" | tee -a "runs-$number.json" || { echo "run failed:" >&2; tail -n 5 "$workdir/bench.err" >&2; }
-  done
-  report_args+=("${version%%|*}" "runs-$number.json")
-done
+run() {
+  "$1" --folder "$workdir" --size-mb "$size" 2>"$workdir/bench.err" |
+    grep '^{' || { echo "run failed:" >&2; tail -n 5 "$workdir/bench.err" >&2; }
+}
+
+bench_run_versions run "${versions[@]}"
 /usr/bin/python3 "$root/bench/downloadreport.py" --root "$root" --size "$size" \
-    --load-after "$(cut -d' ' -f1 /proc/loadavg)" "${readme[@]}" "${report_args[@]}"
+    --load-after "$(cut -d' ' -f1 /proc/loadavg)" "${readme[@]}" "${bench_report_args[@]}"

@@ -42,20 +42,6 @@ run() {
     grep '^{' || { echo "run failed:" >&2; tail -n 5 "$workdir/bench.err" >&2; }
 }
 
-# One file of runs per version, each run with the load average read before it.
-report_args=()
-for number in "${!versions[@]}"; do
-  version=${versions[$number]}
-  : >"runs-$number.json"
-  for _ in 1 2 3; do
-    bench_wait_for_quiet
-    run "${version#*|}" | /usr/bin/python3 -c '
-import json, sys
-for line in sys.stdin:
-    print(json.dumps({**json.loads(line), "load_before": float(sys.argv[1])}, ensure_ascii=False))
-' "$bench_load" | tee -a "runs-$number.json"
-  done
-  report_args+=("${version%%|*}" "runs-$number.json")
-done
+bench_run_versions run "${versions[@]}"
 /usr/bin/python3 "$root/bench/mapreport.py" --root "$root" --site "$devices x $channels + $located" \
-    --load-after "$(cut -d' ' -f1 /proc/loadavg)" "${readme[@]}" "${report_args[@]}"
+    --load-after "$(cut -d' ' -f1 /proc/loadavg)" "${readme[@]}" "${bench_report_args[@]}"

@@ -70,3 +70,26 @@ bench_start_server() {
   done
   [ -n "$http_port" ] || { echo "the test server did not start" >&2; exit 1; }
 }
+
+# Three runs of each version given as "NAME|ARGUMENT": RUN ARGUMENT prints a run's JSON,
+# which is kept in runs-N.json (N the version's place) with the load average read before
+# the run. Leaves the report scripts' arguments (each name and its file) in $bench_report_args.
+bench_run_versions() {
+  local run=$1 number version
+  shift
+  local versions=("$@")
+  bench_report_args=()
+  for number in "${!versions[@]}"; do
+    version=${versions[$number]}
+    : >"runs-$number.json"
+    for _ in 1 2 3; do
+      bench_wait_for_quiet
+      "$run" "${version#*|}" | /usr/bin/python3 -c '
+import json, sys
+for line in sys.stdin:
+    print(json.dumps({**json.loads(line), "load_before": float(sys.argv[1])}, ensure_ascii=False))
+' "$bench_load" | tee -a "runs-$number.json"
+    done
+    bench_report_args+=("${version%%|*}" "runs-$number.json")
+  done
+}

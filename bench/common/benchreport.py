@@ -119,6 +119,25 @@ def table(columns, rows):
     return "\n".join(lines)
 
 
+def version_columns(versions):
+    """Arguments NAME FILE NAME FILE ... as (name, runs) columns."""
+    return [(name, read_runs(path)) for name, path in zip(versions[0::2], versions[1::2])]
+
+
+def runs_counted(columns, expected=3):
+    """What a table's header says of columns run other than EXPECTED times, or nothing."""
+    counts = {len(runs) for _, runs in columns}
+    return "" if counts == {expected} else "runs: " + ", ".join(str(len(runs)) for _, runs in columns)
+
+
+def figures_table(columns, rows):
+    """A table of ROWS (label, path into a run, digits, unit), a column a version, each cell
+    the spread of that figure over the version's runs."""
+    cells = [[label] + [spread(numbers(runs, *path), digits, unit) for _, runs in columns]
+             for label, path, digits, unit in rows]
+    return table(["figure"] + [name for name, _ in columns], cells)
+
+
 def write_section(readme, name, text):
     """Replaces what lies between README's <!-- NAME:begin --> and <!-- NAME:end --> by TEXT."""
     begin, end = f"<!-- {name}:begin -->", f"<!-- {name}:end -->"
