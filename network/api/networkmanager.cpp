@@ -12,6 +12,7 @@
 
 #include "httpmanager.h"
 #include "localsavefolder.h"
+#include "logexcerpt.h"
 #include "networkmanager_p.h"
 #include "otherconfig.h"
 #include "serverinfo.h"
@@ -162,7 +163,7 @@ HttpRequest *NetworkManagerPrivate::requestToSent(const QString &sent, const cha
 
 void NetworkManagerPrivate::logFailure(const char *operation, const HttpRequest *request)
 {
-    qDebug() << (QByteArray(operation) + " error").constData() << QString::fromUtf8(request->data)
+    qDebug() << (QByteArray(operation) + " error").constData() << LogExcerpt::of(request->data)
              << request->errorString;
 }
 

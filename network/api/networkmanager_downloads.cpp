@@ -84,10 +84,7 @@ void NetworkManagerPrivate::startDownload(DownloadKind kind, HttpRequest *reques
         const char *operation = kind == DownloadKind::Record   ? "downloadRecord"
             : kind == DownloadKind::DeviceRecord             ? "downloadDeviceRecord"
                                                               : "downAlarmRecord";
-        if (kind == DownloadKind::DeviceRecord)
-            qDebug() << (QByteArray(operation) + " error").constData() << failureText(reply);
-        else
-            logFailure(operation, reply);
+        logFailure(operation, reply);
         // The page shows why, in the client's own words (the server's answer in place of
         // the file is for the log).
         jsCall(finished, false, reply->errorString);

@@ -25,9 +25,8 @@ const QString kDownloadStopped = QStringLiteral("取消下载.");
 void takeHead(DownloadBodyCheck &check, const QNetworkReply *reply)
 {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    check.takeHead(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"),
-                   reply->rawHeader("Content-Encoding"), length.isValid() ? length.toLongLong() : -1,
-                   reply->rawHeader("Transfer-Encoding"));
+    check.takeHead(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Encoding"),
+                   length.isValid() ? length.toLongLong() : -1, reply->rawHeader("Transfer-Encoding"));
 }
 
 struct DownloadOutcome
@@ -44,6 +43,27 @@ bool isTransportError(int error)
         && error != QNetworkReply::OperationCanceledError;
 }
 
+// What the check's verdict says of the download.
+DownloadOutcome outcomeOf(DownloadBodyCheck::Verdict verdict)
+{
+    switch (verdict) {
+    case DownloadBodyCheck::Verdict::Complete:
+        return {};
+    case DownloadBodyCheck::Verdict::Incomplete:
+        return {HttpRequest::IncompleteDownload, DownloadBodyCheck::textOf(verdict)};
+    case DownloadBodyCheck::Verdict::ConnectionLost:
+        return {QNetworkReply::RemoteHostClosedError, DownloadBodyCheck::textOf(verdict)};
+    case DownloadBodyCheck::Verdict::NoRoom:
+        return {HttpRequest::LocalFileError, DownloadBodyCheck::textOf(verdict)};
+    case DownloadBodyCheck::Verdict::ErrorDocument:
+    case DownloadBodyCheck::Verdict::Undecodable:
+    case DownloadBodyCheck::Verdict::UnexpectedStatus:
+    case DownloadBodyCheck::Verdict::Empty:
+        break;
+    }
+    return {HttpRequest::NotTheFile, DownloadBodyCheck::textOf(verdict)};
+}
+
 // A download succeeds only with the whole file. A connection lost mid-body is told as
 // such, whether the network layer saw it end or not; a body cut short on an end of its own
 // (a length not met, an MP4 not whole) is incomplete.
@@ -51,11 +71,9 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
 {
     if (!writeFailed.isEmpty())
         return {HttpRequest::LocalFileError, writeFailed};
-    // A body that decoded past its bound was aborted by the transport for it.
-    const DownloadBodyCheck::Verdict verdict = check.verdict();
-    if (verdict == DownloadBodyCheck::Verdict::Inflated || verdict == DownloadBodyCheck::Verdict::NoRoom)
-        return {verdict == DownloadBodyCheck::Verdict::NoRoom ? HttpRequest::LocalFileError : HttpRequest::NotTheFile,
-                DownloadBodyCheck::textOf(verdict)};
+    // A body judged before its end was aborted by the transport for it.
+    if (check.decidedEarly())
+        return outcomeOf(check.verdict());
     const int error = ReplyOutcome::errorCodeOf(reply);
     if (error == HttpRequest::DownloadStalled)
         return {error, ReplyOutcome::errorTextOf(reply)};
@@ -65,25 +83,11 @@ DownloadOutcome outcomeOf(const QNetworkReply *reply, const DownloadBodyCheck &c
         return {error, DownloadFailure::connectionLost()};
     // An error status is the server's no, said in the client's words (the network layer's
     // text is English and names the address); what it sent stays in the request's data.
+    const DownloadBodyCheck::Verdict verdict = check.verdict();
     if (error != QNetworkReply::NoError)
         return {error, verdict == DownloadBodyCheck::Verdict::UnexpectedStatus ? DownloadBodyCheck::textOf(verdict)
                                                                                 : ReplyOutcome::errorTextOf(reply)};
-    switch (verdict) {
-    case DownloadBodyCheck::Verdict::Complete:
-        return {};
-    case DownloadBodyCheck::Verdict::Incomplete:
-        return {HttpRequest::IncompleteDownload, DownloadBodyCheck::textOf(verdict)};
-    case DownloadBodyCheck::Verdict::ConnectionLost:
-        return {QNetworkReply::RemoteHostClosedError, DownloadBodyCheck::textOf(verdict)};
-    case DownloadBodyCheck::Verdict::ErrorDocument:
-    case DownloadBodyCheck::Verdict::Undecodable:
-    case DownloadBodyCheck::Verdict::Inflated:
-    case DownloadBodyCheck::Verdict::NoRoom:
-    case DownloadBodyCheck::Verdict::UnexpectedStatus:
-    case DownloadBodyCheck::Verdict::Empty:
-        break;
-    }
-    return {HttpRequest::NotTheFile, DownloadBodyCheck::textOf(verdict)};
+    return outcomeOf(verdict);
 }
 
 // Why a write into the download folder failed: a full disk by the write's own error or
@@ -147,7 +151,8 @@ void DownloadJob::start()
         endWith(HttpRequest::LocalFileError, text);
         return;
     }
-    m_check->takeRoom(QStorageInfo(existing.absolutePath()).bytesAvailable());
+    m_storage.setPath(existing.absolutePath());
+    m_check->takeFreeSpace(m_storage.bytesAvailable());
 
     QNetworkRequest networkRequest(m_order.url);
     // Unencoded is asked for; a server that encodes anyway is decoded by the check, not by
@@ -205,7 +210,7 @@ void DownloadJob::drain()
     if (bytes.isEmpty() || !m_writeFailed.isEmpty())
         return;
     m_check->takeArrived(bytes, [this](const QByteArray &decoded) { writeDecoded(decoded); });
-    if (m_check->outgrown())
+    if (m_check->decidedEarly())
         m_reply->abort();
 }
 
@@ -224,6 +229,14 @@ void DownloadJob::writeDecoded(const QByteArray &decoded)
     if (written != decoded.size()) {
         m_writeFailed = writeFailureText(*m_file, decoded.size(), writeErrno);
         m_reply->abort();
+        return;
+    }
+    // Others write to the disk too: the room left is looked at again as the file grows.
+    m_writtenSinceLook += written;
+    if (m_writtenSinceLook >= kFreeSpaceLookBytes) {
+        m_writtenSinceLook = 0;
+        m_storage.refresh();
+        m_check->takeFreeSpace(m_storage.bytesAvailable());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <memory>
@@ -37,6 +38,8 @@ public:
 
     // How often progress is told at most while the body comes (once more at the end).
     static constexpr int kProgressIntervalMs = 100;
+    // How much is written between two looks at the free space where the file is saved.
+    static constexpr qint64 kFreeSpaceLookBytes = 16 * 1024 * 1024;
 
 public slots:
     // Opens the temporary file and sends the request on the network access manager, whose
@@ -73,6 +76,8 @@ private:
     QSaveFile *m_file = nullptr;
     std::unique_ptr<DownloadBodyCheck> m_check;
     QString m_writeFailed;
+    QStorageInfo m_storage; // of the folder the file is saved in
+    qint64 m_writtenSinceLook = 0;
     bool m_ended = false;
     QElapsedTimer m_progressClock;
     qint64 m_received = -1; // the last progress the reply reported, and told

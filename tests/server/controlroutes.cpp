@@ -114,10 +114,16 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.mdatToTheEnd = json.value(QLatin1String("mdatToTheEnd")).toBool();
     fault.cutAt = qint64(json.value(QLatin1String("cutAt")).toDouble(-1));
     fault.cutBeforeBox = json.value(QLatin1String("cutBeforeBox")).toString().toLatin1();
+    fault.cutAfterTags = json.value(QLatin1String("cutAfterTags")).toInt(-1);
+    fault.truncated = json.value(QLatin1String("truncated")).toBool();
+    fault.media = json.value(QLatin1String("media")).toString().toUtf8();
+    fault.nullPackets = json.value(QLatin1String("nullPackets")).toInt();
+    fault.tsRecord = json.value(QLatin1String("tsRecord")).toInt();
     fault.chunked = json.value(QLatin1String("chunked")).toBool();
     fault.closeDelimited = json.value(QLatin1String("closeDelimited")).toBool();
     fault.errorPicture = json.value(QLatin1String("errorPicture")).toString().toLatin1();
     fault.gzipZeros = qint64(json.value(QLatin1String("gzipZeros")).toDouble());
+    fault.gzipNullPackets = qint64(json.value(QLatin1String("gzipNullPackets")).toDouble());
     fault.remainingHits = json.value(QLatin1String("remainingHits")).toInt(-1);
     return fault;
 }

@@ -55,6 +55,63 @@ qint64 FaultBody::boxStart(const QByteArray &mp4, const QByteArray &type)
     return -1;
 }
 
+qint64 FaultBody::flvTagEnd(const QByteArray &flv, int count)
+{
+    qint64 at = 13; // the header and the first PreviousTagSize
+    for (int i = 0; i < count && at + 4 <= flv.size(); ++i)
+        at += 11 + (quint8(flv[at + 1]) << 16 | quint8(flv[at + 2]) << 8 | quint8(flv[at + 3])) + 4;
+    return at;
+}
+
+QByteArray FaultBody::nullPackets(int count)
+{
+    const QByteArray packet = QByteArray("\x47\x1F\xFF\x10", 4) + QByteArray(184, '\xFF');
+    return packet.repeated(count);
+}
+
+namespace {
+
+// The CRC of MPEG-TS table sections (CRC-32/MPEG-2: not reflected, no final inversion).
+quint32 sectionCrc(const QByteArray &section)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : section) {
+        crc ^= quint32(quint8(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000 ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
+// A packet of `pid` that starts a table section, stuffed to its end.
+QByteArray tablePacket(quint16 pid, const QByteArray &section)
+{
+    QByteArray crc(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(sectionCrc(section), crc.data());
+    QByteArray packet = QByteArray("\x47", 1) + char(0x40 | pid >> 8) + char(pid & 0xFF) + '\x10' + '\0' + section + crc;
+    return packet + QByteArray(188 - packet.size(), '\xFF');
+}
+
+} // namespace
+
+QByteArray FaultBody::tsRecord(int packets)
+{
+    constexpr quint16 mapPid = 0x1000, videoPid = 0x0100;
+    // Program 1, its map on mapPid; the map: the clock and one H.264 stream on videoPid.
+    const QByteArray association("\x00\xB0\x0D\x00\x01\xC1\x00\x00\x00\x01\xF0\x00", 12);
+    const QByteArray map("\x02\xB0\x12\x00\x01\xC1\x00\x00\xE1\x00\xF0\x00\x1B\xE1\x00\xF0\x00", 17);
+    QByteArray record = tablePacket(0, association) + tablePacket(mapPid, map);
+    for (int i = 0; i < qMax(packets, 3) - 2; ++i) {
+        const bool first = i == 0;
+        QByteArray packet = QByteArray("\x47", 1) + char((first ? 0x40 : 0) | videoPid >> 8) + char(videoPid & 0xFF)
+            + char(0x10 | (i & 0x0F));
+        if (first) // a video PES of unbounded length, no optional fields
+            packet += QByteArray("\x00\x00\x01\xE0\x00\x00\x80\x00\x00", 9);
+        record += packet + QByteArray(188 - packet.size(), '\xFF');
+    }
+    return record;
+}
+
 QByteArray FaultBody::errorPicture(const QByteArray &format)
 {
     QImage picture(320, 180, QImage::Format_RGB32);

@@ -18,10 +18,19 @@ public:
     static QByteArray withLastBoxToTheEnd(const QByteArray &mp4, const QByteArray &type);
     // Where the MP4's first top-level box of `type` starts; -1 where it has none.
     static qint64 boxStart(const QByteArray &mp4, const QByteArray &type);
+    // Where the FLV's `count`th tag ends, its PreviousTagSize included (0: its header's end).
+    static qint64 flvTagEnd(const QByteArray &flv, int count);
+    // MPEG-TS null packets (PID 0x1FFF), padding that holds nothing.
+    static QByteArray nullPackets(int count);
+    // The smallest MPEG-TS record, `packets` long (three at the least): a program table,
+    // the program's map naming an H.264 stream, and that stream's packets, the first
+    // starting a picture, the rest stuffing.
+    static QByteArray tsRecord(int packets);
     // A small picture of an error text, as servers answer with one in place of a record, in
     // a format Qt writes ("png", "jpeg").
     static QByteArray errorPicture(const QByteArray &format);
 
-    // The decoded size of each gzip member of zeros a bomb repeats.
+    // The decoded size of each gzip member of zeros a bomb repeats, and of null packets.
     static constexpr int kZeroMemberBytes = 1024 * 1024;
+    static constexpr int kNullMemberPackets = 5578; // 1 MiB and a little more
 };

@@ -398,7 +398,8 @@ void HttpConnection::startRepeated(const HttpResponse &response)
 {
     m_keepAlive = false;
     m_state = State::Streaming;
-    writeHead(response, false, response.repeatedPiece.size() * response.repeats);
+    writeHead(response, false, response.body.size() + response.repeatedPiece.size() * response.repeats);
+    m_socket->write(response.body);
     m_streamPiece = response.repeatedPiece;
     m_piecesLeft = response.repeats;
     connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::topUpStream);

@@ -20,7 +20,7 @@ struct HttpResponse
         Endless,           // chunked: the body, then 64 KB chunks for as long as the client reads
         Chunked,           // the whole body in chunks, the last one included
         CloseDelimited,    // the whole body, no length, no chunking, then the close
-        Repeated,          // the length announced, `repeatedPiece` `repeats` times, written as the client reads
+        Repeated,          // the length announced, the body, then `repeatedPiece` `repeats` times, written as the client reads
         LiveStream
     };
 

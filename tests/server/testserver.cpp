@@ -75,7 +75,8 @@ public:
     HttpResponse route(const TestServerRequest &request);
     HttpResponse ordinaryRoute(const TestServerRequest &request);
     bool takeFault(const QString &path, TestServerFault *fault);
-    static HttpResponse faultResponse(const TestServerFault &fault, HttpResponse normal);
+    HttpResponse faultResponse(const TestServerFault &fault, HttpResponse normal);
+    static void bomb(const TestServerFault &fault, HttpResponse &response);
     bool adoptData(const QByteArray &json);
 
     TestServer *q;
@@ -231,14 +232,21 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response.contentType.clear();
     if (!fault.errorPicture.isEmpty())
         response.body = FaultBody::errorPicture(fault.errorPicture);
+    if (!fault.media.isEmpty())
+        response.body = fixtures.contents(QString::fromUtf8(fault.media));
+    if (fault.nullPackets > 0)
+        response.body = FaultBody::nullPackets(fault.nullPackets);
+    if (fault.tsRecord > 0)
+        response.body = FaultBody::tsRecord(fault.tsRecord);
     if (fault.mdatToTheEnd)
         response.body = FaultBody::withMediaToTheEnd(response.body);
-    response.cutAt = fault.cutBeforeBox.isEmpty() ? fault.cutAt : FaultBody::boxStart(response.body, fault.cutBeforeBox);
-    if (fault.gzipZeros > 0) {
-        response.repeatedPiece = FaultBody::encoded(QByteArray(FaultBody::kZeroMemberBytes, '\0'), "gzip");
-        response.repeats = fault.gzipZeros / FaultBody::kZeroMemberBytes;
-        response.addHeader("Content-Encoding", "gzip");
-        response.delivery = HttpResponse::Delivery::Repeated;
+    response.cutAt = !fault.cutBeforeBox.isEmpty() ? FaultBody::boxStart(response.body, fault.cutBeforeBox)
+        : fault.cutAfterTags >= 0                  ? FaultBody::flvTagEnd(response.body, fault.cutAfterTags)
+                                                   : fault.cutAt;
+    if (fault.truncated)
+        response.body.truncate(response.cutAt >= 0 ? response.cutAt : response.body.size() / 2);
+    if (fault.gzipZeros > 0 || fault.gzipNullPackets > 0) {
+        bomb(fault, response);
     } else if (!fault.contentEncoding.isEmpty()) {
         response.body = FaultBody::encoded(response.body, fault.contentEncoding);
         response.addHeader("Content-Encoding", fault.contentEncoding);
@@ -268,6 +276,20 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response.slowWithLength = fault.slowWithLength;
     }
     return response;
+}
+
+// A body that inflates far beyond what is sent: gzip members of zeros, or the body itself
+// followed by members of null packets, each written again and again as the client reads.
+void TestServerPrivate::bomb(const TestServerFault &fault, HttpResponse &response)
+{
+    const bool zeros = fault.gzipZeros > 0;
+    const QByteArray member = zeros ? QByteArray(FaultBody::kZeroMemberBytes, '\0')
+                                    : FaultBody::nullPackets(FaultBody::kNullMemberPackets);
+    response.body = zeros ? QByteArray() : FaultBody::encoded(response.body, "gzip");
+    response.repeatedPiece = FaultBody::encoded(member, "gzip");
+    response.repeats = (zeros ? fault.gzipZeros : fault.gzipNullPackets) / member.size();
+    response.addHeader("Content-Encoding", "gzip");
+    response.delivery = HttpResponse::Delivery::Repeated;
 }
 
 bool TestServerPrivate::adoptData(const QByteArray &json)

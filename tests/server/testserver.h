@@ -41,10 +41,16 @@ struct TestServerFault
     bool closeDelimitedCut = false; // no length, no chunking (Connection: close): half, close
     qint64 cutAt = -1;          // the cuts above: after this many bytes of the body, not half
     QByteArray cutBeforeBox;    // the cuts above: where the MP4 body's first top-level box of this type starts
+    int cutAfterTags = -1;      // the cuts above: where the FLV body's this many tags end
+    bool truncated = false;     // the body ends at the cut above and is sent whole, by its length, chunks or close
+    QByteArray media;           // the body: this test medium ("record.flv", "hls/seg000.ts")
+    int nullPackets = 0;        // the body: this many MPEG-TS null packets
+    int tsRecord = 0;           // the body: the smallest MPEG-TS record, this many packets long
     bool chunked = false;       // the whole body in chunks, the last one included
     bool closeDelimited = false; // the whole body, no length, no chunking, then the close
     QByteArray errorPicture;    // the body: a small error picture in this format ("png", "jpeg")
     qint64 gzipZeros = 0;       // the body: gzip members of 1 MiB of zeros, this many bytes decoded, streamed with its length
+    qint64 gzipNullPackets = 0; // the body gzip-encoded, then gzip members of null packets, this many bytes decoded
     int stallAfterBytes = 0;    // announce Content-Length, send this many bytes, then silence
     bool endless = false;       // a chunked JSON body ({"data":[...) that never ends
     QByteArray contentEncoding; // answered in this Content-Encoding (gzip, deflate: encoded; else the header only)

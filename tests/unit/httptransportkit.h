@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "eventwait.h"
+#include "faultbody.h"
 #include "httpmanager.h"
 #include "httprequest.h"
 #include "testserver.h"
@@ -117,13 +118,10 @@ private:
     int m_connections = 0;
 };
 
-// A body a download takes as a record: MPEG-TS packets of stuffing, two at the least.
-inline QByteArray tsRecord(int packets = 2)
+// The smallest body a download takes as a record: MPEG-TS packets, three at the least.
+inline QByteArray tsRecord(int packets = 3)
 {
-    QByteArray bytes(packets * 188, char(0xFF));
-    for (int at = 0; at < bytes.size(); at += 188)
-        bytes[at] = 0x47;
-    return bytes;
+    return FaultBody::tsRecord(packets);
 }
 
 class HttpTransportKit

@@ -1,4 +1,6 @@
 #include <QElapsedTimer>
+#include <QStorageInfo>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -200,11 +202,12 @@ private slots:
             f.cutAt = at;
             return f;
         };
-        QCOMPARE(everyRecord().size(), 12);
+        QCOMPARE(everyRecord().size(), 14);
         TestServerFault atMedia = cut(record, "video/mp4", false);
         atMedia.cutBeforeBox = "mdat";
         QVERIFY(FaultBody::boxStart(record, "mdat") > FaultBody::boxStart(record, "moov"));
-        const QByteArray movieLast = everyRecord().last().body; // its movie box last, of size 0
+        const QByteArray movieLast = recordNamed("last.mp4"); // its movie box last, of size 0
+        const QByteArray avLast = recordNamed("avlast.mp4");  // with sound, its movie box last, of size 0
         QCOMPARE(movieLast.mid(FaultBody::boxStart(movieLast, "moov"), 4), QByteArray(4, '\0'));
         TestServerFault bomb = answer(200, {}, "video/mp4");
         bomb.gzipZeros = qint64(1) << 30;
@@ -212,6 +215,24 @@ private slots:
         const QByteArray gbk = "\xB4\xED\xCE\xF3\xA3\xBA\xC2\xBC\xCF\xF1\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA";
         const QByteArray utf16("\xFF\xFE\x19\x95\xEF\x8B\x1A\xFF\x55\x5F\xCF\x50\x0D\x4E\x58\x5B\x28\x57", 18);
         const QByteArray escaped = "record \x1bnot found", nulEnded("record not found\0", 17), startCode("\0\0\1", 3);
+        // Cut short, then sent whole as what was cut: with its length, in chunks with the last one, or to the close.
+        const auto truncated = [&answer](const QByteArray &body, qint64 at, const char *framing) {
+            TestServerFault f = answer(200, body.left(at), "video/mp4");
+            f.chunked = qstrcmp(framing, "chunks") == 0;
+            f.closeDelimited = qstrcmp(framing, "close") == 0;
+            return f;
+        };
+        const qint64 mediaStart = FaultBody::boxStart(record, "mdat"), tagsEnd = FaultBody::flvTagEnd(flv, 3);
+        const qint64 videoTrackEnd = trackStart(avLast, 2);
+        QVERIFY(videoTrackEnd > FaultBody::boxStart(avLast, "moov"));
+        const QByteArray nulls = FaultBody::nullPackets(50);
+        const auto typed = [](TestServerFault f, const char *framing) {
+            f.chunked = qstrcmp(framing, "chunks") == 0;
+            f.closeDelimited = qstrcmp(framing, "close") == 0;
+            return f;
+        };
+        TestServerFault paddingBomb = answer(200, ts, "video/mp2t");
+        paddingBomb.gzipNullPackets = qint64(1) << 30;
         TestServerFault closeMidBody = answer(200, record, "video/mp4");
         closeMidBody.closeMidBody = true;
         const QStringList cutShort = {DownloadFailure::incomplete()};
@@ -254,10 +275,20 @@ private slots:
             {"close-delimited, cut where mdat starts", atMedia, 3, {}, cutShort},
             {"size-0 moov, close-delimited, cut inside it", cutAt(movieLast, movieLast.size() - 37), 3, {}, cutShort},
             {"FLV, close-delimited, cut in its header", cutAt(flv, 7), 3, flv.left(7), notWhole},
-            {"FLV, close-delimited, cut where a tag ends", cutAt(flv, flvTagEnd(flv, 3)), 3, {}, cutShort},
+            {"FLV, close-delimited, cut where a tag ends", cutAt(flv, FaultBody::flvTagEnd(flv, 3)), 3, {}, cutShort},
             {"TS, close-delimited, cut where a packet ends", cutAt(ts, 20 * 188), 3, {}, cutShort},
             {"TS, close-delimited, its first packet", cutAt(ts, 188), 3, ts.left(188), notWhole},
-            {"gzip bomb", bomb, 3, {}, {DownloadFailure::badCompression()}},
+            {"MP4 cut where its media starts, its length announced", truncated(record, mediaStart, "length"), 3, {}, cutShort},
+            {"MP4 cut where its media starts, in chunks to the last", truncated(record, mediaStart, "chunks"), 3, {}, cutShort},
+            {"MP4 cut at its first chunk, its length announced", truncated(record, mediaStart + 8, "length"), 3, {}, cutShort},
+            {"FLV cut where a tag ends, its length announced", truncated(flv, tagsEnd, "length"), 3, {}, cutShort},
+            {"FLV cut where a tag ends, in chunks to the last", truncated(flv, tagsEnd, "chunks"), 3, {}, cutShort},
+            {"size-0 moov cut after its video track by the close", truncated(avLast, videoTrackEnd, "close"), 3, {}, cutShort},
+            {"null packets, their length announced", answer(200, nulls, "video/mp2t"), 3, nulls, notTheFile},
+            {"null packets in chunks", typed(answer(200, nulls, "video/mp2t"), "chunks"), 3, nulls, notTheFile},
+            {"null packets to the close", typed(answer(200, nulls, "video/mp2t"), "close"), 3, nulls, notTheFile},
+            {"gzip bomb of zeros", bomb, 3, QByteArray(64 * 1024, '\0'), notTheFile},
+            {"gzip bomb of a TS's start and null packets", paddingBomb, 3, ts.left(64 * 1024), notTheFile},
         };
         QStringList passed;
         for (const Case &c : cases) {
@@ -411,7 +442,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, closeMidBody);
         QFETCH(QString, text);
-        TestServerFault f = bodyFault(status, patternBytes(200000));
+        // Broken off, a record: anything else is not the file before it is cut short.
+        TestServerFault f = bodyFault(status, status == 200 ? everyRecord().first().body : patternBytes(200000));
         f.closeMidBody = closeMidBody;
         fault(QStringLiteral("/d/bad"), f);
         HttpRequest *request = makeRequest(QStringLiteral("d/bad"), HttpRequest::Download);
@@ -433,7 +465,10 @@ private slots:
     void writeFailureIsAFailure()
     {
         // A file-size limit stands in for a full disk: the write fails part-way.
-        fault(QStringLiteral("/d/big"), bodyFault(200, patternBytes(1024 * 1024)));
+        everyRecord();
+        const QByteArray record = m_paddedTs;
+        QVERIFY(record.size() > 1024 * 1024);
+        fault(QStringLiteral("/d/big"), bodyFault(200, record));
         struct rlimit saved;
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -455,7 +490,8 @@ private slots:
     }
 
     // A full disk and a folder that cannot be written say so (the folder by its name); the
-    // second before anything is asked of the server.
+    // second before anything is asked of the server. An encoded body may not take the
+    // folder's reserve.
     void fullDiskAndReadOnlyFolderSaySo()
     {
         PrivateMounts mounts;
@@ -463,7 +499,10 @@ private slots:
             QSKIP("no private mount namespace (tests/common/with-private-mounts.sh)");
         const QString full = m_dir->filePath(QStringLiteral("full"));
         QVERIFY2(mounts.mountSmallTmpfs(full, 256), qPrintable(mounts.errorString()));
-        fault(QStringLiteral("/d/big"), bodyFault(200, patternBytes(1024 * 1024)));
+        everyRecord();
+        const QByteArray record = m_paddedTs;
+        QVERIFY(record.size() > 1024 * 1024);
+        fault(QStringLiteral("/d/big"), bodyFault(200, record));
         for (int round = 0; round < 3; ++round) {
             HttpRequest *request = makeRequest(QStringLiteral("d/big"), HttpRequest::Download);
             request->filePath = full + QStringLiteral("/big.mp4");
@@ -472,6 +511,24 @@ private slots:
             QCOMPARE(outcome.error, HttpRequest::LocalFileError);
             QCOMPARE(outcome.errorString, DownloadFailure::diskFull());
             QVERIFY(filesIn(full).isEmpty());
+        }
+
+        // An encoded body leaves the folder its reserve: sent gzip-encoded into a folder with
+        // a megabyte more than that free, the record fails as a full disk; sent plain, it fits.
+        const QString reserved = m_dir->filePath(QStringLiteral("reserved"));
+        const qint64 reserve = DownloadBodyCheck::kFreeSpaceReserveBytes;
+        QVERIFY2(mounts.mountSmallTmpfs(reserved, int((reserve + 1024 * 1024) / 1024)), qPrintable(mounts.errorString()));
+        QVERIFY(QStorageInfo(reserved).bytesAvailable() - reserve < record.size());
+        TestServerFault encoded = bodyFault(200, record);
+        encoded.contentEncoding = "gzip";
+        for (const bool gzip : {true, false}) {
+            fault(QStringLiteral("/d/padded"), gzip ? encoded : bodyFault(200, record));
+            HttpRequest *request = makeRequest(QStringLiteral("d/padded"), HttpRequest::Download);
+            request->filePath = reserved + QStringLiteral("/padded.ts");
+            const Outcome outcome = run(request);
+            QCOMPARE(outcome.finishedCount, 1);
+            QCOMPARE(outcome.errorString, gzip ? DownloadFailure::diskFull() : QString());
+            QCOMPARE(filesIn(reserved), gzip ? QStringList() : QStringList{QStringLiteral("padded.ts")});
         }
 
         const QString readOnly = m_dir->filePath(QStringLiteral("ro"));
@@ -520,7 +577,7 @@ private slots:
         // Many small pieces, each well inside the limit (even on a loaded machine), the
         // whole body well past it.
         m_http->setDownloadStallTimeout(1500);
-        const QByteArray packets = everyRecord().at(3).body.left(3 * 188); // a TS that small
+        const QByteArray packets = tsRecord(3); // a TS that small
         TestServerFault slow = bodyFault(200, packets);
         slow.slowChunkDelayMs = 150;
         fault(QStringLiteral("/d/slow"), slow);
@@ -535,21 +592,22 @@ private slots:
         QCOMPARE(slowFile.readAll(), packets);
     }
 
-    // What servers send as records is taken whole: MP4 (also fragmented, or with its last
-    // box running to the end), FLV, MPEG-TS and -PS, raw H.264 and H.265, typed as video,
-    // as bytes or not at all, plain or gzip- or deflate-encoded (decoded into the file),
-    // with a length or in chunks; ended by the close alone, only where the record proves
-    // its own end (an MP4's chunk table, an FLV's size), else it is incomplete.
+    // What servers send as records is taken whole: MP4 (also fragmented, with sound, or with
+    // its last box running to the end), FLV, MPEG-TS and -PS, raw H.264 and H.265, typed as
+    // video, as bytes, as text or not at all, plain or gzip- or deflate-encoded (decoded into
+    // the file; a padded TS that inflates a hundred times too), with a length or in chunks;
+    // ended by the close alone, only where the record proves its own end (an MP4's chunk
+    // table with every box of its own size, an FLV's size), else it is incomplete.
     void recordsOfEveryContainerAreTaken()
     {
         const QList<Record> records = everyRecord();
-        QCOMPARE(records.size(), 12);
+        QCOMPARE(records.size(), 14);
         QStringList refused;
         for (const Record &record : records) {
             QVERIFY2(record.body.size() > 1000, record.name);
-            for (int way = 0; way < 7; ++way) {
+            for (int way = 0; way < 8; ++way) {
                 TestServerFault served = bodyFault(200, record.body);
-                served.contentType = way == 0 ? "video/mp4" : "application/octet-stream";
+                served.contentType = way == 0 ? "video/mp4" : way == 7 ? "text/vnd.trolltech.linguist" : "application/octet-stream";
                 served.noContentType = way == 2;
                 served.contentEncoding = way == 3 ? "gzip" : way == 4 ? "deflate" : "";
                 served.chunked = way == 5;
@@ -567,17 +625,31 @@ private slots:
                 file.remove();
             }
         }
+        // A padded constant-rate TS, gzip-encoded: it inflates a hundred times, and is the record.
+        TestServerFault padded = bodyFault(200, m_paddedTs);
+        padded.contentEncoding = "gzip";
+        fault(QStringLiteral("/r"), padded);
+        HttpRequest *request = makeRequest(QStringLiteral("r"), HttpRequest::Download);
+        request->filePath = m_dir->filePath(QStringLiteral("padded.ts"));
+        QFile file(request->filePath); // the request is gone once it has ended
+        const Outcome outcome = run(request);
+        if (outcome.error != 0 || !file.open(QIODevice::ReadOnly) || file.readAll() != m_paddedTs)
+            refused << QStringLiteral("the padded TS, gzip-encoded: %1 (%2), %3 of %4 bytes").arg(outcome.errorString)
+                           .arg(outcome.error).arg(file.size()).arg(m_paddedTs.size());
         QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QStringLiteral(", "))));
     }
 
     // Every body through the verdict, fed in pieces of every size up to 13 bytes and at
     // once: each record format whole and cut (in its header, inside a unit, where a unit
-    // ends), under an announced length (all of it announced), in chunks and ended by the
-    // close; bodies that are no record (error texts in every encoding, pictures, zeros, a
-    // few bytes, noise) under each; encoded bodies whole, cut and a bomb. Only a whole
-    // record is complete, ended by the close only where it proves its end; a cut one is
-    // incomplete (or, cut in its header, not the file); what no walk knows is not the
-    // file and keeps its start as the error body.
+    // ends, where its own index or size says it goes on, where only a close leaves it
+    // unproven), under an announced length, in chunks and ended by the close; bodies that
+    // are no record (error texts in every encoding, pictures, zeros, a few bytes, noise) or
+    // hold no picture (null packets, padding, records of sound alone) under each; encoded
+    // bodies whole, cut, padded and bombs, and the room they may take. Only a whole record
+    // holding a picture is complete, ended by the close only where it proves its end; a cut
+    // one is incomplete (or, cut in its header, not the file), whatever its transport said;
+    // what no walk knows or holds no picture is not the file and keeps its start as the
+    // error body.
     void verdictOnEveryBody()
     {
         using V = DownloadBodyCheck::Verdict;
@@ -587,6 +659,8 @@ private slots:
             QByteArray body;
             V byLength, byChunks, byClose; // Complete for a record only where the chunks end it
             bool chunksJudged = true;      // false: a cut only the transport sees (the last chunk missing)
+            bool lengthJudged = true;      // false: a cut only the close leaves unproven
+            bool ownLength = false;        // a cut announced as the whole body (else the whole record's)
         };
         QList<Body> bodies;
         const auto whole = [&](const Record &r) {
@@ -606,6 +680,14 @@ private slots:
                 cut(r, "where a unit ends", at, false);
             for (const qsizetype at : r.insideUnits)
                 cut(r, "inside a unit", at, r.framed);
+            for (const qsizetype at : r.indexedCuts) {
+                cut(r, "where its index says it goes on", at, true);
+                bodies.last().ownLength = true;
+            }
+            for (const qsizetype at : r.closeCuts) {
+                cut(r, "where only the close tells", at, false);
+                bodies.last().lengthJudged = false;
+            }
         }
         const QByteArray gbk = "\xB4\xED\xCE\xF3\xA3\xBA\xC2\xBC\xCF\xF1\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA";
         const QString utf16Text = QStringLiteral("错误：录像文件不存在 (404)");
@@ -615,7 +697,9 @@ private slots:
         QRandomGenerator random(20240611);
         for (char &byte : noise)
             byte = char(random.bounded(256));
-        const QList<QPair<const char *, QByteArray>> notRecords = {
+        const QByteArray ps = everyRecord().at(6).body;
+        const qsizetype packEnd = 14 + (quint8(ps[13]) & 0x07);
+        QList<QPair<const char *, QByteArray>> notRecords = {
             {"UTF-8 text", "record not found"},
             {"GBK text", gbk},
             {"UTF-16 text", utf16},
@@ -627,9 +711,13 @@ private slots:
             {"a start code alone", QByteArray("\0\0\1", 3)},
             {"noise", noise},
             {"a TS packet alone", everyRecord().at(3).body.left(188)},
+            {"TS null packets", FaultBody::nullPackets(50)},
+            {"a TS of its tables alone", tsRecord(3).left(2 * 188) + FaultBody::nullPackets(3)},
+            {"a PS pack of padding", ps.left(packEnd) + QByteArray("\0\0\1\xBE\0\x10", 6) + QByteArray(16, '\xFF')},
         };
-        QVERIFY(gbk.size() == 20 && utf16.size() == 2 + 2 * utf16Text.size());
-        for (const auto &[name, body] : notRecords) {
+        notRecords += m_pictureless;
+        QVERIFY(gbk.size() == 20 && utf16.size() == 2 + 2 * utf16Text.size() && ps.startsWith(QByteArray("\0\0\1\xBA", 4)));
+        for (const auto &[name, body] : std::as_const(notRecords)) {
             QVERIFY2(!body.isEmpty(), name);
             bodies.append({QLatin1String(name), body, V::ErrorDocument, V::ErrorDocument, V::ErrorDocument});
         }
@@ -637,10 +725,12 @@ private slots:
         for (const Body &b : bodies) {
             for (int framing = 0; framing < 3; ++framing) {
                 const V expected = framing == 0 ? b.byLength : framing == 1 ? b.byChunks : b.byClose;
-                if (framing == 1 && !b.chunksJudged)
+                if ((framing == 1 && !b.chunksJudged) || (framing == 0 && !b.lengthJudged))
                     continue;
-                // A cut body under a length announces the whole record's.
-                const qint64 announced = framing != 0 ? -1 : b.byLength == V::Incomplete ? b.body.size() + 1000 : b.body.size();
+                // A cut body under a length announces the whole record's, unless it is sent as a whole.
+                const qint64 announced = framing != 0             ? -1
+                    : b.byLength == V::Incomplete && !b.ownLength ? b.body.size() + 1000
+                                                                  : b.body.size();
                 for (const qsizetype piece : {qsizetype(1), b.body.size()}) {
                     const Judged j = judged(b.body, announced, framing == 1 ? "chunked" : "", {}, piece);
                     const QByteArray start = expected == V::ErrorDocument ? b.body.left(64 * 1024) : QByteArray();
@@ -651,31 +741,70 @@ private slots:
                 }
             }
         }
-        // Encoded: decoded as it comes, judged as what it decodes to; a bomb stops at its bound.
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+    }
+
+    // Encoded bodies are decoded as they come and judged as what they decode to. Whole,
+    // cut and padded records (a constant-rate TS compresses a hundred times); bombs stop as
+    // soon as what they decode to is known to be no record (zeros, a record's start followed
+    // by null packets), not at a ratio; the room a body may take leaves an encoded one the
+    // reserve, a plain one the whole free space.
+    void verdictOnEncodedBodies()
+    {
+        using V = DownloadBodyCheck::Verdict;
         const QByteArray mp4 = everyRecord().first().body;
         const QByteArray gzipped = FaultBody::encoded(mp4, "gzip");
-        const QByteArray bomb = FaultBody::encoded(QByteArray(16 * 1024 * 1024, '\0'), "gzip");
         QCOMPARE(judged(gzipped, gzipped.size(), {}, "gzip", 4096).verdict, V::Complete);
         QCOMPARE(judged(gzipped, -1, {}, "gzip", 4096).verdict, V::Complete);
         QCOMPARE(judged(gzipped.chopped(100), -1, {}, "gzip", 4096).verdict, V::Incomplete);
         QCOMPARE(judged(gzipped.left(gzipped.size() / 2), gzipped.size(), {}, "gzip", 4096).verdict, V::Incomplete);
         QCOMPARE(judged(mp4, mp4.size(), "gzip, chunked", {}, 4096).verdict, V::Undecodable);
-        const Judged bombed = judged(bomb, bomb.size(), {}, "gzip", bomb.size());
-        QCOMPARE(bombed.verdict, V::Inflated);
-        QVERIFY2(bombed.decoded <= ContentDecoding::kRatioFloorBytes, QByteArray::number(bombed.decoded));
-        QCOMPARE(DownloadBodyCheck::textOf(bombed.verdict), QStringLiteral("下载失败：服务器发来的压缩数据异常."));
-        const Judged noRoom = judged(gzipped, gzipped.size(), {}, "gzip", 4096, mp4.size() - 1);
+
+        const QByteArray padded = FaultBody::encoded(m_paddedTs, "gzip");
+        QVERIFY2(m_paddedTs.size() > 50 * padded.size(), qPrintable(QStringLiteral("%1 to %2").arg(m_paddedTs.size()).arg(padded.size())));
+        QCOMPARE(judged(padded, padded.size(), {}, "gzip", 64 * 1024).verdict, V::Complete);
+
+        // Bombs, each fed at once: the decoding stops inside the piece.
+        const QByteArray ts = everyRecord().at(3).body;
+        const QByteArray nulls = FaultBody::nullPackets(FaultBody::kNullMemberPackets);
+        QByteArray padding = FaultBody::encoded(ts, "gzip");
+        const QByteArray nullMember = FaultBody::encoded(nulls, "gzip");
+        for (int i = 0; i < 40; ++i)
+            padding += nullMember;
+        const QByteArray zeros = FaultBody::encoded(QByteArray(64 * 1024 * 1024, '\0'), "gzip");
+        struct Bomb
+        {
+            const char *name;
+            QByteArray body;
+            qint64 stopsWithin; // decoded bytes
+        };
+        const QList<Bomb> bombs = {
+            {"zeros", zeros, 1024 * 1024},
+            {"a TS's start, then null packets", padding, ts.size() + RecordWalk::kMaxBytesWithoutPicture + 2 * nulls.size()},
+        };
+        for (const Bomb &bomb : bombs) {
+            const Judged j = judged(bomb.body, bomb.body.size(), {}, "gzip", bomb.body.size());
+            QVERIFY2(j.verdict == V::ErrorDocument && j.decidedEarly, bomb.name);
+            QVERIFY2(j.decoded <= bomb.stopsWithin, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(bomb.name)).arg(j.decoded)));
+        }
+        QCOMPARE(judged(padding, padding.size(), {}, "gzip", 64 * 1024).verdict, V::ErrorDocument);
+
+        // The room: what the folder has free, less the reserve for an encoded body.
+        const qint64 reserve = DownloadBodyCheck::kFreeSpaceReserveBytes;
+        const Judged noRoom = judged(gzipped, gzipped.size(), {}, "gzip", 4096, reserve + mp4.size() - 1);
         QCOMPARE(noRoom.verdict, V::NoRoom);
-        QVERIFY(noRoom.decoded < mp4.size());
+        QVERIFY(noRoom.decidedEarly && noRoom.decoded < mp4.size());
+        QCOMPARE(DownloadBodyCheck::textOf(noRoom.verdict), QStringLiteral("下载失败：磁盘空间不足."));
+        QCOMPARE(judged(gzipped, gzipped.size(), {}, "gzip", 4096, reserve + mp4.size()).verdict, V::Complete);
+        QCOMPARE(judged(gzipped, gzipped.size(), {}, "gzip", 4096, mp4.size()).verdict, V::NoRoom);
         QCOMPARE(judged(mp4, mp4.size(), {}, {}, 4096, mp4.size() - 1).verdict, V::NoRoom);
         QCOMPARE(judged(mp4, mp4.size(), {}, {}, 4096, mp4.size()).verdict, V::Complete);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
     }
 
     // The FLV, MPEG-TS and MP4 walks on real records cut where their framing tells, fed in pieces
     // of every size up to 13 bytes (headers split across them): an FLV cut inside a tag
     // header, tag data or a PreviousTagSize is not whole, one cut exactly where a tag ends
-    // is, the header alone is not; a TS is whole at a packet's end only and broken by a
+    // is where it gives no size of its own, the header alone is not; a TS is whole at a packet's end only and broken by a
     // wrong sync byte, and a body with none at byte 188 is no TS. Each walk leaves the
     // others' containers alone.
     void framingWalksOnCutRecords()
@@ -690,6 +819,7 @@ private slots:
         };
         const qsizetype second = tagEnd(13), third = tagEnd(second);
         QVERIFY(third - second > 11 + 4 + 2 && third < flv.size());
+        const QByteArray withoutSize = recordNamed("nosize.flv");
         struct Cut
         {
             const char *name;
@@ -706,8 +836,9 @@ private slots:
             {"FLV in a tag header", flv.left(second + 5), true, false},
             {"FLV in tag data", flv.left(second + 11 + 1), true, false},
             {"FLV in a PreviousTagSize", flv.left(third - 2), true, false},
-            {"FLV at a tag end", flv.left(third), true, true},
+            {"FLV at a tag end, its metadata's size not met", flv.left(third), true, false},
             {"FLV a byte past a tag end", flv.left(third + 1), true, false},
+            {"FLV without a size at a tag end", withoutSize.left(FaultBody::flvTagEnd(withoutSize, 3)), true, true},
             {"MP4 to the FLV walk", mp4, false, false},
             {"TS to the FLV walk", ts, false, false},
         };
@@ -753,7 +884,8 @@ private slots:
     }
 
 private:
-    // A record body and where to cut it: at the ends of units and inside them.
+    // A record body and where to cut it: at the ends of units and inside them, where its
+    // own index or size shows the cut whatever ended the body, and where only a close shows it.
     struct Record
     {
         const char *name;
@@ -762,18 +894,25 @@ private:
         bool framed;     // its framing shows a cut inside a unit
         QList<qsizetype> unitEnds;
         QList<qsizetype> insideUnits;
+        QList<qsizetype> indexedCuts = {}; // cut where its index or size says it goes on
+        QList<qsizetype> closeCuts = {};   // cut where only the close leaves it unproven
     };
 
-    // Where the FLV's `count`th tag ends, its PreviousTagSize included.
-    static qsizetype flvTagEnd(const QByteArray &flv, int count)
-    {
-        qsizetype at = 13;
-        for (int i = 0; i < count && at + 4 <= flv.size(); ++i)
-            at += 11 + (quint8(flv[at + 1]) << 16 | quint8(flv[at + 2]) << 8 | quint8(flv[at + 3])) + 4;
-        return at;
-    }
+    // Bodies of known formats that hold no picture, and a padded constant-rate record that
+    // compresses a hundred times, made with the records.
+    QList<QPair<const char *, QByteArray>> m_pictureless;
+    QByteArray m_paddedTs;
 
     // The records of every format the client takes: the test server's, and ffmpeg's made once.
+    QByteArray recordNamed(const char *name)
+    {
+        for (const Record &record : everyRecord()) {
+            if (qstrcmp(record.name, name) == 0)
+                return record.body;
+        }
+        return {};
+    }
+
     const QList<Record> &everyRecord()
     {
         if (!m_records.isEmpty())
@@ -781,20 +920,23 @@ private:
         const QByteArray mp4 = fetched(QStringLiteral("media/record.mp4"));
         const QByteArray flv = fetched(QStringLiteral("media/record.flv"));
         const QByteArray ts = fetched(QStringLiteral("hls/r/seg000.ts"));
-        QProcess ffmpeg;
-        ffmpeg.setWorkingDirectory(m_dir->path());
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10",
-                      "-c:v", "libx264", "-g", "5", "-movflags", "frag_keyframe+empty_moov", "-f", "mp4", "frag.mp4",
-                      "-c:v", "libx264", "-f", "mpegts", "rec.ts", "-c:v", "mpeg2video", "-f", "vob", "rec.mpg",
-                      "-c:v", "mpeg1video", "-r", "25", "-f", "mpeg", "rec1.mpg",
-                      "-c:v", "libx264", "-f", "h264", "rec.h264", "-c:v", "libx265", "-x265-params", "log-level=error",
-                      "-f", "hevc", "rec.h265", "-c:v", "libx264", "-f", "mp4", "last.mp4",
-                      "-c:v", "libx264", "-flvflags", "no_duration_filesize", "-f", "flv", "nosize.flv"});
-        if (!ffmpeg.waitForFinished(kEventWaitMs * 2) || ffmpeg.exitCode() != 0) {
-            qWarning("ffmpeg: %s", ffmpeg.readAllStandardError().constData());
+        const QStringList video = {"-c:v", "libx264", "-g", "5"};
+        const QStringList withAudio = QStringList{"-map", "0:v", "-map", "1:a"} + video + QStringList{"-c:a", "aac"};
+        const QStringList audio = {"-map", "1:a", "-c:a", "aac"};
+        if (!madeByFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10",
+                           "-c:v", "libx264", "-g", "5", "-movflags", "frag_keyframe+empty_moov", "-f", "mp4", "frag.mp4",
+                           "-c:v", "libx264", "-f", "mpegts", "rec.ts", "-c:v", "mpeg2video", "-f", "vob", "rec.mpg",
+                           "-c:v", "mpeg1video", "-r", "25", "-f", "mpeg", "rec1.mpg",
+                           "-c:v", "libx264", "-f", "h264", "rec.h264", "-c:v", "libx265", "-x265-params", "log-level=error",
+                           "-f", "hevc", "rec.h265", "-c:v", "libx264", "-f", "mp4", "last.mp4",
+                           "-c:v", "libx264", "-flvflags", "no_duration_filesize", "-f", "flv", "nosize.flv"})
+            || !madeByFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-f", "lavfi", "-i",
+                                         "sine=duration=2"}
+                             + withAudio + QStringList{"-movflags", "+faststart", "-f", "mp4", "av.mp4"} + withAudio
+                             + QStringList{"-f", "mp4", "avlast.mp4"} + audio + QStringList{"-f", "mp4", "audio.mp4"} + audio
+                             + QStringList{"-f", "flv", "audio.flv"} + audio + QStringList{"-f", "mpegts", "audio.ts"}
+                             + QStringList{"-map", "0:v", "-c:v", "libx264", "-muxrate", "8M", "-t", "4", "-f", "mpegts", "cbr.ts"}))
             return m_records;
-        }
         const auto made = [this](const char *name) {
             QFile file(m_dir->filePath(QLatin1String(name)));
             const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -804,25 +946,62 @@ private:
         const QByteArray frag = made("frag.mp4"), psTwo = made("rec.mpg"), psOne = made("rec1.mpg");
         const QByteArray h264 = made("rec.h264"), h265 = made("rec.h265"), open = FaultBody::withMediaToTheEnd(mp4);
         const QByteArray movieLast = FaultBody::withLastBoxToTheEnd(made("last.mp4"), "moov");
+        const QByteArray av = made("av.mp4"), avLast = FaultBody::withLastBoxToTheEnd(made("avlast.mp4"), "moov");
         const QByteArray pack("\0\0\1\xBA", 4);
         const auto packs = [&pack](const QByteArray &ps) { return QList<qsizetype>{ps.indexOf(pack, 1)}; };
         const auto inPacks = [&pack](const QByteArray &ps) { return QList<qsizetype>{ps.indexOf(pack, 1) + 8}; };
         const auto at60 = [](const QByteArray &body) { return QList<qsizetype>{body.size() * 6 / 10}; };
+        // Where the media starts, and its first chunk (after the media box's header).
+        const auto media = [](const QByteArray &body) {
+            return QList<qsizetype>{FaultBody::boxStart(body, "mdat"), FaultBody::boxStart(body, "mdat") + 8};
+        };
+        const qsizetype secondFragment = frag.indexOf("moof", FaultBody::boxStart(frag, "moof") + 8) - 4;
         m_records = {
-            {"record.mp4", mp4, true, true, {FaultBody::boxStart(mp4, "mdat")}, at60(mp4)},
-            {"record.flv", flv, true, true, {flvTagEnd(flv, 3)}, {flvTagEnd(flv, 1) + 12}},
-            {"open.mp4", open, true, true, {FaultBody::boxStart(open, "mdat")}, at60(open)},
+            {"record.mp4", mp4, true, true, {}, at60(mp4), media(mp4)},
+            {"record.flv", flv, true, true, {}, {FaultBody::flvTagEnd(flv, 1) + 12}, {FaultBody::flvTagEnd(flv, 3)}},
+            {"open.mp4", open, false, true, {FaultBody::boxStart(open, "mdat")}, at60(open),
+             {FaultBody::boxStart(open, "mdat") + 8}},
             {"seg000.ts", ts, false, true, {20 * 188}, {20 * 188 + 100}},
-            {"frag.mp4", frag, false, true, {FaultBody::boxStart(frag, "moof")}, at60(frag)},
+            {"frag.mp4", frag, false, true, {secondFragment}, at60(frag)},
             {"rec.ts", made("rec.ts"), false, true, {10 * 188}, {10 * 188 + 50}},
             {"rec.mpg", psTwo, false, true, packs(psTwo), inPacks(psTwo)},
             {"rec1.mpg", psOne, false, true, packs(psOne), inPacks(psOne)},
             {"rec.h264", h264, false, false, {}, at60(h264)},
             {"rec.h265", h265, false, false, {}, at60(h265)},
             {"nosize.flv", made("nosize.flv"), false, true, {}, {}},
-            {"last.mp4", movieLast, true, true, {}, {movieLast.size() - 37}},
+            {"last.mp4", movieLast, false, true, {}, {movieLast.size() - 37}},
+            {"av.mp4", av, true, true, {}, at60(av), media(av)},
+            {"avlast.mp4", avLast, false, true, {FaultBody::boxStart(avLast, "moov")}, {avLast.size() - 37}, {},
+             {trackStart(avLast, 2)}},
         };
+        m_pictureless = {{"audio.mp4", made("audio.mp4")}, {"audio.flv", made("audio.flv")}, {"audio.ts", made("audio.ts")}};
+        m_paddedTs = made("cbr.ts");
         return m_records;
+    }
+
+    // Runs ffmpeg in the test's folder; its outputs are read (and removed) from there.
+    bool madeByFfmpeg(const QStringList &arguments)
+    {
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(m_dir->path());
+        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error"} + arguments);
+        if (ffmpeg.waitForFinished(kEventWaitMs * 2) && ffmpeg.exitCode() == 0)
+            return true;
+        qWarning("ffmpeg: %s", ffmpeg.readAllStandardError().constData());
+        return false;
+    }
+
+    // Where the movie box's `nth` track starts (from 1), for a movie box that comes last.
+    static qsizetype trackStart(const QByteArray &mp4, int nth)
+    {
+        qsizetype at = FaultBody::boxStart(mp4, "moov") + 8;
+        for (int seen = 0; at + 8 <= mp4.size(); at += qFromBigEndian<quint32>(mp4.constData() + at)) {
+            if (mp4.mid(at + 4, 4) == "trak" && ++seen == nth)
+                return at;
+            if (qFromBigEndian<quint32>(mp4.constData() + at) < 8)
+                break;
+        }
+        return -1;
     }
 
     struct Judged
@@ -830,18 +1009,19 @@ private:
         DownloadBodyCheck::Verdict verdict;
         QByteArray errorBody;
         qint64 decoded = 0;
+        bool decidedEarly = false;
     };
 
-    // A body of status 200, typed as video, through the check, in pieces of `piece` bytes
-    // (1: every size up to 13 in turn), each decoded byte written.
+    // A body of status 200 through the check, in pieces of `piece` bytes (1: every size up
+    // to 13 in turn), each decoded byte written, until the check has decided.
     static Judged judged(const QByteArray &body, qint64 announced, const QByteArray &transferEncoding,
-                         const QByteArray &contentEncoding, qsizetype piece, qint64 room = -1)
+                         const QByteArray &contentEncoding, qsizetype piece, qint64 freeSpace = -1)
     {
         DownloadBodyCheck check;
-        check.takeRoom(room);
-        check.takeHead(200, "video/mp4", contentEncoding, announced, transferEncoding);
+        check.takeFreeSpace(freeSpace);
+        check.takeHead(200, contentEncoding, announced, transferEncoding);
         Judged j;
-        for (qsizetype at = 0, n = piece; at < body.size() && !check.outgrown(); at += n, n = piece == 1 ? n % 13 + 1 : n) {
+        for (qsizetype at = 0, n = piece; at < body.size() && !check.decidedEarly(); at += n, n = piece == 1 ? n % 13 + 1 : n) {
             check.takeArrived(body.mid(at, n), [&](const QByteArray &decoded) {
                 j.decoded += decoded.size();
                 check.takeBody(decoded, decoded.size());
@@ -849,6 +1029,7 @@ private:
         }
         j.verdict = check.verdict();
         j.errorBody = check.errorBody();
+        j.decidedEarly = check.decidedEarly();
         return j;
     }
 

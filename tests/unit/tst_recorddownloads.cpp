@@ -8,8 +8,11 @@
 
 #include "apiclientfixture.h"
 #include "downloadfailure.h"
+#include "faultbody.h"
 #include "filesizelimit.h"
 #include "httpmanager.h"
+#include "logcapture.h"
+#include "logexcerpt.h"
 #include "straylistener.h"
 
 // Record, device-record and alarm-record downloads into the download folder.
@@ -258,9 +261,11 @@ private slots:
     // A repeat that is not the whole record fails and leaves the complete copy, each fault
     // a few times: broken off short of its announced length, in chunks before the last one,
     // or with neither (the MP4's boxes, its chunks where its mdat runs to the end, or the
-    // FLV's tags show it), also gzip-encoded; a stall; no body, a 204; an error document
-    // or text under any type or none, of any opening, also gzip-encoded. Every kind says
-    // what went wrong. Device records come as MP4 or as FLV.
+    // FLV's tags show it), also gzip-encoded; cut where its index or size says it goes on
+    // and sent as if whole; a stall; no body, a 204; an error document, text or a picture
+    // under any type or none, of any opening, also gzip-encoded; null packets. Every kind
+    // says what went wrong, and the log holds no more than an excerpt of what came. Device
+    // records come as MP4 or as FLV.
     void repeatThatIsNotTheRecordFails_data()
     {
         QTest::addColumn<QString>("kind");
@@ -269,7 +274,8 @@ private slots:
             for (const char *fault : {"broken off", "chunks broken off", "close-delimited cut", "stall", "empty 200",
                                       "204", "untyped HTML", "JSON as video", "200 JSON", "text as video",
                                       "HTML with a comment", "HTML with its head", "gzip JSON as video",
-                                      "gzip, close-delimited cut", "size-0 mdat, close-delimited cut"})
+                                      "gzip, close-delimited cut", "size-0 mdat, close-delimited cut",
+                                      "cut short, its length announced", "null packets", "PNG as video"})
                 QTest::addRow("%s, %s", kind, fault) << QString::fromLatin1(kind) << QString::fromLatin1(fault);
         }
     }
@@ -310,9 +316,16 @@ private slots:
         answer.mdatToTheEnd = fault.startsWith(QLatin1String("size-0 mdat"));
         answer.closeMidBody = fault == QLatin1String("broken off");
         answer.stallAfterBytes = fault == QLatin1String("stall") ? 32 * 1024 : 0;
+        // Cut where its index or size says it goes on, then sent as if whole.
+        answer.truncated = fault == QLatin1String("cut short, its length announced");
+        answer.cutBeforeBox = answer.truncated && !complete.startsWith("FLV") ? "mdat" : "";
+        answer.cutAfterTags = answer.truncated && complete.startsWith("FLV") ? 3 : -1;
+        answer.nullPackets = fault == QLatin1String("null packets") ? 50 : 0;
         QString text = DownloadFailure::connectionLost();
-        if (answer.closeDelimitedCut)
+        if (answer.closeDelimitedCut || answer.truncated)
             text = DownloadFailure::incomplete();
+        if (answer.nullPackets > 0)
+            text = DownloadFailure::notTheFile();
         if (answer.stallAfterBytes > 0) {
             text = DownloadFailure::stalled();
             f.client->httpManager()->setDownloadStallTimeout(500);
@@ -340,7 +353,10 @@ private slots:
             give(200, "<head><title>502 Bad Gateway</title></head>", {}, DownloadFailure::notTheFile());
         else if (fault == QLatin1String("200 JSON"))
             give(200, document, "application/json", DownloadFailure::notTheFile());
+        else if (fault == QLatin1String("PNG as video"))
+            give(200, FaultBody::errorPicture("png"), "video/mp4", DownloadFailure::notTheFile());
         f.server.setFault(path, answer);
+        LogCapture log;
         for (int round = 0; round < 3; ++round) {
             download();
             QVERIFY(f.recorder->waitFor(2 + round));
@@ -355,6 +371,11 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll() == complete);
             file.close();
+        }
+        // What the server sent in place of the record is logged as a short excerpt at the most.
+        for (const QString &line : log.lines()) {
+            if (line.contains(QLatin1String(" error ")))
+                QVERIFY2(line.size() < 2 * LogExcerpt::kMaxCharacters + 200, qPrintable(line.left(300)));
         }
     }
 

@@ -4,6 +4,9 @@ namespace {
 
 // A body that shows no parameter set and picture within this is not raw video.
 constexpr qint64 kMaxOpeningBytes = 4 * 1024 * 1024;
+// A stream may open with a few zero bytes before its first start code; pages of them are
+// no stream.
+constexpr qint64 kMaxLeadingBytes = 4096;
 
 // NAL unit types (H.264 7.4.1, H.265 7.4.2.2): the specified ones, the sets, the slices.
 constexpr int kH264LastType = 23;
@@ -24,7 +27,7 @@ void AnnexBWalk::take(const QByteArray &piece)
     for (qsizetype i = 0; i < piece.size() && (m_state == State::Opening || m_state == State::Reading); ++i)
         takeByte(quint8(piece[i]));
     m_seen += piece.size();
-    if (m_state != State::Known && m_seen > kMaxOpeningBytes)
+    if ((m_state == State::Opening && m_seen > kMaxLeadingBytes) || (m_state != State::Known && m_seen > kMaxOpeningBytes))
         m_state = State::Foreign;
 }
 

@@ -23,6 +23,8 @@ public:
     void take(const QByteArray &piece) override;
     bool recognised() const override { return m_state == State::Known; }
     bool endsWhole() const override { return recognised(); }
+    bool holdsPicture() const override { return recognised(); }
+    bool ruledOut() const override { return m_state == State::Foreign; }
 
 private:
     enum class State { Opening, Reading, Known, Foreign };

@@ -11,7 +11,7 @@ void BodySpan::keep(qint64 from, qint64 to, qint64 maxBytes)
         m_from = -1;
 }
 
-void BodySpan::take(const QByteArray &piece, qint64 pieceStart)
+void BodySpan::take(QByteArrayView piece, qint64 pieceStart)
 {
     if (!kept() || whole())
         return;
@@ -24,7 +24,7 @@ void BodySpan::take(const QByteArray &piece, qint64 pieceStart)
         m_tooLong = true;
         return;
     }
-    m_bytes.append(piece.constData() + (from - pieceStart), end - from);
+    m_bytes.append(piece.data() + (from - pieceStart), end - from);
 }
 
 void BodySpan::release()

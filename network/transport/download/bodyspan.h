@@ -11,7 +11,7 @@ public:
     // Keep the bytes from `from` up to `to` (-1: the body's end), at most `maxBytes` of them.
     void keep(qint64 from, qint64 to, qint64 maxBytes);
     // A piece of the body that starts at `pieceStart`.
-    void take(const QByteArray &piece, qint64 pieceStart);
+    void take(QByteArrayView piece, qint64 pieceStart);
     // Asked to keep a stretch that is not yet given up.
     bool kept() const { return m_from >= 0; }
     // Every byte of the stretch came (never so for one that runs to the body's end).

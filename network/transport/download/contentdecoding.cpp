@@ -74,10 +74,8 @@ void ContentDecoding::bound(qint64 roomBytes)
 bool ContentDecoding::mayGoOut(qint64 bytes)
 {
     if (m_bounded && m_decoded + bytes > m_room)
-        m_outgrowth = Outgrowth::PastRoom;
-    else if (m_bounded && m_inflater && m_decoded + bytes > qMax(kRatioFloorBytes, kMaxRatio * m_taken))
-        m_outgrowth = Outgrowth::PastRatio;
-    if (m_outgrowth != Outgrowth::None)
+        m_outgrown = true;
+    if (m_outgrown)
         return false;
     m_decoded += bytes;
     return true;
@@ -85,7 +83,7 @@ bool ContentDecoding::mayGoOut(qint64 bytes)
 
 void ContentDecoding::take(const QByteArray &piece, const Sink &sink)
 {
-    if (!sound() || piece.isEmpty() || m_outgrowth != Outgrowth::None)
+    if (!sound() || piece.isEmpty() || m_outgrown || m_halted)
         return;
     if (!m_inflater) {
         if (mayGoOut(piece.size()))
@@ -117,9 +115,7 @@ void ContentDecoding::take(const QByteArray &piece, const Sink &sink)
         }
         z.next_out = reinterpret_cast<Bytef *>(out.data());
         z.avail_out = uInt(out.size());
-        const uInt before = z.avail_in;
         const int result = inflate(&z, Z_NO_FLUSH);
-        m_taken += before - z.avail_in;
         produced = out.size() - qsizetype(z.avail_out);
         // No progress with input left: not a stream of this encoding.
         if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
@@ -131,6 +127,8 @@ void ContentDecoding::take(const QByteArray &piece, const Sink &sink)
             return; // no more reading, nor writing
         if (produced > 0)
             sink(out.left(produced));
+        if (m_halted)
+            return;
         m_inflater->ended = result == Z_STREAM_END;
     } while (z.avail_in > 0 || (produced == out.size() && !m_inflater->ended));
 }

@@ -9,6 +9,8 @@
 // the file and to the judging is the file itself, never its encoded form. Identity passes
 // through; gzip (one member or several) and deflate (zlib-wrapped or raw) are inflated in
 // bounded pieces; any other encoding is refused. What it decodes to may be bounded (bound()).
+// No ratio tells a bomb from a record: a padded constant-rate record compresses 100 times,
+// null packets 250 times, so what decodes is judged by what it is (DownloadBodyCheck).
 class ContentDecoding
 {
 public:
@@ -30,21 +32,14 @@ public:
     // kPieceBytes at a time. Nothing goes out once the body proved unsound or outgrew its bound.
     void take(const QByteArray &piece, const Sink &sink);
 
-    // What a body may decode to, from its start: an encoded one at most kMaxRatio times the
-    // encoded bytes it took (kRatioFloorBytes at any rate), any one at most `roomBytes`.
-    // Unbounded until asked.
+    // What a body may decode to, from its start, at most. Unbounded until asked.
     void bound(qint64 roomBytes);
-    enum class Outgrowth {
-        None,
-        PastRatio, // decoded far beyond what any real compression of it gives: a bomb
-        PastRoom,  // decoded beyond the room it was given
-    };
-    // Whether the decoded body went past its bound, and which; it stops there for good.
-    Outgrowth outgrowth() const { return m_outgrowth; }
+    // Whether the decoded body went past its bound; it stops there for good.
+    bool outgrown() const { return m_outgrown; }
+    // Nothing more is to be decoded, also of the piece being taken (its sink judged enough).
+    void halt() { m_halted = true; }
 
     static constexpr int kPieceBytes = 256 * 1024;
-    static constexpr qint64 kMaxRatio = 16;
-    static constexpr qint64 kRatioFloorBytes = 4 * 1024 * 1024;
 
 private:
     struct Inflater;
@@ -57,8 +52,8 @@ private:
     bool m_broken = false;
     bool m_bounded = false;
     qint64 m_room = 0;
-    qint64 m_taken = 0;   // encoded bytes the inflater took
     qint64 m_decoded = 0; // bytes that went out
-    Outgrowth m_outgrowth = Outgrowth::None;
+    bool m_outgrown = false;
+    bool m_halted = false;
     std::unique_ptr<Inflater> m_inflater;
 };

@@ -2,60 +2,49 @@
 
 #include "downloadfailure.h"
 
-#include <limits>
 
 namespace {
 
 // Enough of an error document's start to name the error; a file's start is only looked at.
 constexpr qsizetype kKeptBytes = 64 * 1024;
 
-// The types servers give their error answers: text of any kind, JSON and XML (also as
-// the suffix of a type of their own, such as "application/problem+json").
-bool isDocumentType(const QByteArray &contentType)
-{
-    const qsizetype end = contentType.indexOf(';');
-    const QByteArray type = (end < 0 ? contentType : contentType.left(end)).trimmed().toLower();
-    return type.startsWith("text/") || type.endsWith("/json") || type.endsWith("+json") || type.endsWith("/xml")
-        || type.endsWith("+xml");
-}
-
-// A decoding bounded by the room it is given, and by the ratio any record compresses to.
-std::unique_ptr<ContentDecoding> boundDecoding(const QByteArray &contentEncoding, qint64 room)
-{
-    auto decoding = std::make_unique<ContentDecoding>(contentEncoding);
-    decoding->bound(room < 0 ? std::numeric_limits<qint64>::max() : room);
-    return decoding;
-}
-
 } // namespace
 
 DownloadBodyCheck::DownloadBodyCheck()
-    : m_decoding(boundDecoding({}, -1))
+    : m_decoding(std::make_unique<ContentDecoding>())
 {
 }
 
 DownloadBodyCheck::~DownloadBodyCheck() = default;
 
-void DownloadBodyCheck::takeHead(int status, const QByteArray &contentType, const QByteArray &contentEncoding,
-                                 qint64 announcedLength, const QByteArray &transferEncoding)
+void DownloadBodyCheck::takeHead(int status, const QByteArray &contentEncoding, qint64 announcedLength,
+                                 const QByteArray &transferEncoding)
 {
     m_status = status;
-    m_contentType = contentType;
     m_announced = announcedLength;
     m_transferEncoding = transferEncoding.trimmed().toLower();
     // The head is told again at the end: the decoding under way goes on.
     if (contentEncoding != m_contentEncoding) {
         m_contentEncoding = contentEncoding;
-        m_decoding = boundDecoding(contentEncoding, m_room);
+        m_decoding = std::make_unique<ContentDecoding>(contentEncoding);
+        applyRoom();
     }
 }
 
-void DownloadBodyCheck::takeRoom(qint64 bytes)
+void DownloadBodyCheck::takeFreeSpace(qint64 bytes)
 {
     if (bytes < 0) // not known: the write tells
         return;
-    m_room = bytes;
-    m_decoding->bound(m_room);
+    m_roomFromStart = m_received + bytes;
+    applyRoom();
+}
+
+void DownloadBodyCheck::applyRoom()
+{
+    if (m_roomFromStart < 0)
+        return;
+    const qint64 reserve = m_decoding->encoded() ? kFreeSpaceReserveBytes : 0;
+    m_decoding->bound(qMax<qint64>(0, m_roomFromStart - reserve));
 }
 
 void DownloadBodyCheck::takeResend()
@@ -67,19 +56,18 @@ void DownloadBodyCheck::takeResend()
 
 bool DownloadBodyCheck::bodyGoesToFile() const
 {
-    return m_status == 200 && !isDocumentType(m_contentType) && m_decoding->sound()
-        && delimiting() != Delimiting::Unknown;
+    return m_status == 200 && m_decoding->sound() && delimiting() != Delimiting::Unknown;
 }
 
 void DownloadBodyCheck::takeArrived(const QByteArray &piece, const ContentDecoding::Sink &sink)
 {
     m_arrived += piece.size();
-    m_decoding->take(piece, sink);
-}
-
-bool DownloadBodyCheck::outgrown() const
-{
-    return m_decoding->outgrowth() != ContentDecoding::Outgrowth::None;
+    // A piece may inflate to gigabytes: the decoding stops as soon as the verdict is known.
+    m_decoding->take(piece, [this, &sink](const QByteArray &decoded) {
+        sink(decoded);
+        if (decidedEarly())
+            m_decoding->halt();
+    });
 }
 
 void DownloadBodyCheck::takeBody(const QByteArray &piece, qint64 written)
@@ -92,24 +80,34 @@ void DownloadBodyCheck::takeBody(const QByteArray &piece, qint64 written)
         walk->take(piece);
 }
 
+bool DownloadBodyCheck::decidedEarly() const
+{
+    if (m_decoding->outgrown())
+        return true;
+    // Any other answer is read to its end: its status says what it is.
+    if (!bodyGoesToFile())
+        return false;
+    for (const RecordWalk *walk : walks()) {
+        if (!walk->lostForGood())
+            return false;
+    }
+    // What is no record is read as far as its start names the error.
+    return !noRecord() || m_start.size() >= kKeptBytes;
+}
+
 DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
 {
-    switch (m_decoding->outgrowth()) {
-    case ContentDecoding::Outgrowth::PastRatio:
-        return Verdict::Inflated;
-    case ContentDecoding::Outgrowth::PastRoom:
+    if (m_decoding->outgrown())
         return Verdict::NoRoom;
-    case ContentDecoding::Outgrowth::None:
-        break;
-    }
     if (m_status != 200)
         return Verdict::UnexpectedStatus;
-    if (isDocumentType(m_contentType))
-        return Verdict::ErrorDocument;
     if (!m_decoding->sound() || delimiting() == Delimiting::Unknown)
         return Verdict::Undecodable;
     if (m_received == 0)
         return Verdict::Empty;
+    // Told by its start, whatever came after it (or did not).
+    if (noRecord())
+        return Verdict::ErrorDocument;
     // Compared here rather than trusted to the network layer. Qt 6.4 ends a reply that the
     // server cut short after its head without an error where the answer was in the socket
     // as soon as the request was written (a quick server in another process):
@@ -130,11 +128,14 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
     // The announced length counts the bytes as they came; each decoded one goes to the file.
     if ((m_announced >= 0 && m_arrived != m_announced) || m_written != m_received || !m_decoding->ended())
         return Verdict::Incomplete;
+    // The transport says the body is whole; the record must say so too, under every framing.
     const RecordWalk *walk = record();
     if (!walk)
         return Verdict::ErrorDocument;
     if (!walk->endsWhole())
         return Verdict::Incomplete;
+    if (!walk->holdsPicture())
+        return Verdict::ErrorDocument;
     // Ended by the close alone, a record cut anywhere looks ended: only its own index or size tells.
     if (delimiting() == Delimiting::Close && !walk->provesEnd())
         return Verdict::Incomplete;
@@ -161,8 +162,6 @@ QString DownloadBodyCheck::textOf(Verdict verdict)
     case Verdict::ErrorDocument:
     case Verdict::Undecodable:
         return DownloadFailure::notTheFile();
-    case Verdict::Inflated:
-        return DownloadFailure::badCompression();
     case Verdict::NoRoom:
         return DownloadFailure::diskFull();
     case Verdict::UnexpectedStatus:
@@ -185,8 +184,17 @@ DownloadBodyCheck::Delimiting DownloadBodyCheck::delimiting() const
 const RecordWalk *DownloadBodyCheck::record() const
 {
     for (const RecordWalk *walk : walks()) {
-        if (walk->recognised())
+        if (walk->recognised() && !walk->ruledOut())
             return walk;
     }
     return nullptr;
+}
+
+bool DownloadBodyCheck::noRecord() const
+{
+    for (const RecordWalk *walk : walks()) {
+        if (!walk->ruledOut())
+            return false;
+    }
+    return true;
 }

@@ -16,13 +16,16 @@
 // Judges whether the body of a download is the file asked for, which alone may replace a
 // file of that name: status 200 (no range is asked, so no other success is the file), a
 // body that is a record of a format this client knows (MP4, FLV, MPEG-TS, MPEG-PS, raw
-// H.264/H.265) and whole by its own framing, and a known end: every announced byte came,
-// the chunks ended with the last one, or, for a body that only the connection's close
-// ended, the record's own index or size says it ends there. Anything else a server sends
-// with status 200 and any type (an error text in any encoding, a picture, zeros) is not
-// the file. The transport hands it the reply's head and each piece of the body as it
-// comes, which it decodes within a bound, and asks for the verdict at the end. It holds
-// at most the start of the body, whatever its length.
+// H.264/H.265) holding at least one picture, and whole by both the transport and the
+// record itself: every announced byte came or the chunks ended with the last one, and
+// whatever ended the body, the record's own framing, index and sizes are met by it; a body
+// that only the connection's close ended must besides have an index or size that says it
+// ends there. The body decides, whatever its type. Anything else a server sends with
+// status 200 (an error text in any encoding, a picture, zeros, padding) is not the file.
+// The transport hands it the reply's head and each piece of the body as it comes, which it
+// decodes within a bound, and asks for the verdict at the end, or stops at once where the
+// verdict is known before (decidedEarly()). It holds at most the start of the body,
+// whatever its length.
 class DownloadBodyCheck
 {
 public:
@@ -30,45 +33,51 @@ public:
         Complete,         // the file, whole
         Incomplete,       // cut short, or ended by the close where nothing proves it whole
         ConnectionLost,   // the connection closed under the body, though the network layer saw an end
-        ErrorDocument,    // typed as a document, or a body that is no record of a known format
+        ErrorDocument,    // a body that is no record of a known format, or holds no picture
         Undecodable,      // an encoding this client does not decode, or a body not of its encoding
-        Inflated,         // an encoded body that decodes to far more than any record does
         NoRoom,           // a body that decodes to more than the room left for it
         UnexpectedStatus, // a status other than 200
         Empty,            // status 200 without a body
     };
 
+    // What an encoded body must leave free in the folder it is saved to: the bytes it
+    // inflates to are the sender's choice, not the bytes it sent.
+    static constexpr qint64 kFreeSpaceReserveBytes = 256 * 1024 * 1024;
+
     DownloadBodyCheck();
     ~DownloadBodyCheck();
 
     // The reply's head as far as it is known: the status (0 before the head came), the
-    // Content-Type, the Content-Encoding, the Content-Length (-1 when none was announced)
-    // and the Transfer-Encoding (empty when none).
-    void takeHead(int status, const QByteArray &contentType, const QByteArray &contentEncoding,
-                  qint64 announcedLength, const QByteArray &transferEncoding);
+    // Content-Encoding, the Content-Length (-1 when none was announced) and the
+    // Transfer-Encoding (empty when none).
+    void takeHead(int status, const QByteArray &contentEncoding, qint64 announcedLength,
+                  const QByteArray &transferEncoding);
 
-    // The bytes the file may take where it is saved (-1: not known): a body that decodes to
-    // more fails before it fills the disk.
-    void takeRoom(qint64 bytes);
+    // The free space where the file is saved now (-1: not known), told before the body and
+    // again as it is written: a body that decodes to more fails before it fills the disk, an
+    // encoded one before it takes the reserve.
+    void takeFreeSpace(qint64 bytes);
 
     // The network layer sent the request again after this answer's head had come: the end
     // it then reports is not this answer's (see verdict()).
     void takeResend();
 
-    // Whether the body belongs in the file: status 200, not typed as a document, in an
-    // encoding that decodes. A body that is no record shows as it comes, at the verdict.
+    // Whether the body belongs in the file: status 200, in an encoding that decodes. A body
+    // that is no record shows as it comes, at the verdict.
     bool bodyGoesToFile() const;
 
     // A piece of the body as it came, in order: its decoded bytes go to `sink`, which hands
     // each to takeBody() with what it wrote of them. Nothing goes on as it came encoded.
     void takeArrived(const QByteArray &piece, const ContentDecoding::Sink &sink);
 
-    // What the body decodes to went past its bound (Inflated, NoRoom): nothing more of it
-    // is decoded, and the transport is to stop reading it at once.
-    bool outgrown() const;
-
     // A piece of the decoded body, in order, and how many of its bytes went into the file.
     void takeBody(const QByteArray &piece, qint64 written);
+
+    // The verdict is a failure whatever follows: the body went past its room, or, where it
+    // goes to the file, what came of it can be no whole record of any format (its start is
+    // none, it broke, or it went on too long without a picture). The transport is to stop
+    // reading it at once.
+    bool decidedEarly() const;
 
     Verdict verdict() const;
 
@@ -82,7 +91,11 @@ private:
     enum class Delimiting { Length, Chunks, Close, Unknown };
 
     Delimiting delimiting() const;
+    // The walk of the format the body opened as, that it may still be; null where none.
     const RecordWalk *record() const;
+    // Whether every walk rules the body out: it is no record of any format.
+    bool noRecord() const;
+    void applyRoom();
     std::array<RecordWalk *, 6> walks() { return {&m_boxes, &m_tags, &m_packets, &m_packs, &m_h264, &m_h265}; }
     std::array<const RecordWalk *, 6> walks() const
     {
@@ -90,11 +103,10 @@ private:
     }
 
     int m_status = 0;
-    QByteArray m_contentType;
     QByteArray m_contentEncoding;
     QByteArray m_transferEncoding;
     std::unique_ptr<ContentDecoding> m_decoding;
-    qint64 m_room = -1; // -1: not told
+    qint64 m_roomFromStart = -1; // what the body may decode to, from its start; -1: not known
     qint64 m_announced = -1;
     qint64 m_arrived = 0; // as it came, encoded or not
     qint64 m_received = 0;

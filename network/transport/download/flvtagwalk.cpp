@@ -9,6 +9,9 @@ namespace {
 constexpr int kFileHeaderBytes = 9; // "FLV", version, flags, 32-bit header length
 constexpr int kTagHeaderBytes = 11; // type, 24-bit data size, timestamp (3 + 1), stream id
 constexpr int kPreviousTagSizeBytes = 4;
+constexpr int kVideoHeadBytes = 2; // a video tag's first data bytes: frame type, codec, packet type
+constexpr quint8 kAudioTag = 8;
+constexpr quint8 kVideoTag = 9;
 constexpr quint8 kScriptTag = 18;
 // Metadata is a few hundred bytes; one that keeps a keyframe index is larger, but its size
 // comes before that index.
@@ -17,6 +20,30 @@ constexpr qint64 kMaxScriptBytes = 64 * 1024;
 quint32 uint24At(const QByteArray &bytes, int at)
 {
     return quint32(quint8(bytes[at])) << 16 | quint32(quint8(bytes[at + 1])) << 8 | quint8(bytes[at + 2]);
+}
+
+// The tag's type, its filter bit left off; its two reserved bits must be clear.
+int tagTypeOf(const QByteArray &header)
+{
+    const auto first = quint8(header[0]);
+    return first & 0xC0 ? -1 : first & 0x1F;
+}
+
+// Whether a video tag's first data bytes announce a coded picture: not a command frame
+// (frame type 5), and for AVC or HEVC (codec 7, 12) and the extended header's codecs not
+// their decoder configuration or the end of the sequence.
+bool carriesPicture(quint8 head, quint8 next)
+{
+    constexpr quint8 kExtendedHeader = 0x80;
+    const int frameType = (head >> 4) & 0x07;
+    if (frameType == 5)
+        return false;
+    if (head & kExtendedHeader) {
+        const int packetType = head & 0x0F;
+        return packetType == 1 || packetType == 3; // coded frames, with or without a time offset
+    }
+    const int codec = head & 0x0F;
+    return (codec != 7 && codec != 12) || next == 1;
 }
 
 // Reads AMF0, the encoding of FLV script data, as far as the metadata's size: its values
@@ -142,9 +169,14 @@ private:
 
 } // namespace
 
-int FlvTagWalk::headerBytes(const QByteArray &, qint64 at) const
+int FlvTagWalk::headerBytes(const QByteArray &header, qint64 at) const
 {
-    return at == 0 ? kFileHeaderBytes : kTagHeaderBytes;
+    if (at == 0)
+        return kFileHeaderBytes;
+    // A video tag's header is read with its first data bytes, which say what it carries.
+    if (header.size() < kTagHeaderBytes || tagTypeOf(header) != kVideoTag || uint24At(header, 1) < kVideoHeadBytes)
+        return kTagHeaderBytes;
+    return kTagHeaderBytes + kVideoHeadBytes;
 }
 
 FramingWalk::Step FlvTagWalk::read(const QByteArray &header, qint64 at, qint64 *length)
@@ -160,16 +192,21 @@ FramingWalk::Step FlvTagWalk::read(const QByteArray &header, qint64 at, qint64 *
         return Step::Over;
     }
     const quint32 dataSize = uint24At(header, 1);
-    if (!m_sawTag && (quint8(header[0]) & 0x1F) == kScriptTag)
+    const int type = tagTypeOf(header);
+    if (type != kAudioTag && type != kVideoTag && type != kScriptTag)
+        return Step::Broken;
+    if (!m_sawTag && type == kScriptTag)
         m_script.keep(at + kTagHeaderBytes, at + kTagHeaderBytes + dataSize, kMaxScriptBytes);
+    if (header.size() > kTagHeaderBytes && carriesPicture(quint8(header[kTagHeaderBytes]), quint8(header[kTagHeaderBytes + 1])))
+        notePicture(at);
     m_sawTag = true;
     *length = kTagHeaderBytes + qint64(dataSize) + kPreviousTagSizeBytes;
     return Step::Over;
 }
 
-void FlvTagWalk::observe(const QByteArray &piece, qint64 pieceStart)
+void FlvTagWalk::observe(QByteArrayView part, qint64 at)
 {
-    m_script.take(piece, pieceStart);
+    m_script.take(part, at);
     if (!m_script.whole())
         return;
     const double size = Amf0Reader(m_script.bytes()).numberIn("filesize");
@@ -181,5 +218,10 @@ void FlvTagWalk::observe(const QByteArray &piece, qint64 pieceStart)
 
 bool FlvTagWalk::provesEnd() const
 {
-    return m_fileSize > 0 && seen() == m_fileSize && endsWhole();
+    return m_fileSize > 0 && endsWhole();
+}
+
+bool FlvTagWalk::lostForGood() const
+{
+    return FramingWalk::lostForGood() || (m_fileSize > 0 && seen() > m_fileSize);
 }

@@ -6,9 +6,18 @@ void FramingWalk::take(const QByteArray &piece)
 {
     const qint64 pieceStart = m_seen;
     m_seen += piece.size();
-    while ((m_state == State::Opening || m_state == State::Walking) && m_nextUnit + m_header.size() < m_seen)
+    qint64 observed = pieceStart;
+    const auto observeUpTo = [&](qint64 end) {
+        if (end > observed)
+            observe(QByteArrayView(piece).sliced(observed - pieceStart, end - observed), observed);
+        observed = end;
+    };
+    while ((m_state == State::Opening || m_state == State::Walking) && m_nextUnit + m_header.size() < m_seen) {
+        if (m_header.isEmpty())
+            observeUpTo(m_nextUnit);
         takeHeaderBytes(piece, pieceStart);
-    observe(piece, pieceStart);
+    }
+    observeUpTo(m_seen);
 }
 
 // Takes what the piece holds of the header at m_nextUnit and, once it is whole, steps over
@@ -60,4 +69,20 @@ bool FramingWalk::endsWhole() const
     default:
         return false;
     }
+}
+
+void FramingWalk::notePicture(qint64 at)
+{
+    m_sawPicture = true;
+    m_lastPicture = qMax(m_lastPicture, at);
+}
+
+bool FramingWalk::ruledOut() const
+{
+    return m_state == State::Foreign || (seesPictures() && m_seen - m_lastPicture > kMaxBytesWithoutPicture);
+}
+
+bool FramingWalk::lostForGood() const
+{
+    return m_state == State::Broken || ruledOut();
 }

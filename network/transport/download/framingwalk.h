@@ -8,7 +8,8 @@
 // each open with a header giving their length. It holds only the running position and the
 // header being read, whatever the body's length, so whether the units run exactly to the
 // end tells a whole record from one cut anywhere, also where no length was announced. A
-// container's walk says how long its headers are and what each one means.
+// container's walk says how long its headers are and what each one means, and where it
+// sees pictures: a body that goes on far longer than any record without one is ruled out.
 class FramingWalk : public RecordWalk
 {
 public:
@@ -20,6 +21,9 @@ public:
     // Whether the units seen so far end exactly where the body ended (or the last one runs
     // to the end by its header), and the container's own condition holds (wholeHere()).
     bool endsWhole() const override;
+    bool holdsPicture() const override { return m_sawPicture; }
+    bool ruledOut() const override;
+    bool lostForGood() const override;
 
 protected:
     enum class Step {
@@ -36,11 +40,18 @@ protected:
     virtual Step read(const QByteArray &header, qint64 at, qint64 *length) = 0;
     // What the container needs besides units that run to the end (a movie box, a tag).
     virtual bool wholeHere() const { return true; }
-    // Each piece as it came, after its headers were read, for a container that reads more
-    // than headers; `pieceStart` is its offset in the body.
-    virtual void observe(const QByteArray &piece, qint64 pieceStart) { Q_UNUSED(piece) Q_UNUSED(pieceStart) }
+    // Every byte of the body in order, for a container that reads more than headers: in
+    // parts that each end where a unit's header starts, so that a unit's content has all
+    // been seen by the time the next header is read; `at` is the part's offset in the body.
+    virtual void observe(QByteArrayView part, qint64 at) { Q_UNUSED(part) Q_UNUSED(at) }
     // Bytes of the body so far.
     qint64 seen() const { return m_seen; }
+    // The last unit runs to the end of the body by its header (a box of size 0).
+    bool runsToTheEnd() const { return m_state == State::ToTheEnd; }
+    // A picture of a video stream at `at` in the body (or, told by an index, up to there).
+    void notePicture(qint64 at);
+    // Whether the walk sees pictures as they pass (an MP4 only once its index came).
+    virtual bool seesPictures() const { return true; }
 
     static constexpr int kMaxHeaderBytes = 16;
 
@@ -54,4 +65,6 @@ private:
     qint64 m_seen = 0;     // bytes of the body so far
     qint64 m_nextUnit = 0; // where the next unit's header begins
     QByteArray m_header;   // the part of that header seen so far
+    bool m_sawPicture = false;
+    qint64 m_lastPicture = 0; // where the last picture was, from the body's start
 };

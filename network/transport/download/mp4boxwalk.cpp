@@ -1,7 +1,5 @@
 #include "mp4boxwalk.h"
 
-#include "mp4chunktable.h"
-
 #include <QtEndian>
 
 namespace {
@@ -9,8 +7,10 @@ namespace {
 constexpr int kHeaderBytes = 8;       // 32-bit size, type
 constexpr int kLargeHeaderBytes = 16; // size 1: a 64-bit size follows the type
 // A movie box's index grows with the recording's length (hours of samples take a few MB);
-// beyond this its chunks are not read, and the record's end cannot be proved by it.
+// beyond this it is not read, and the record cannot be judged by it.
 constexpr qint64 kMaxMovieBytes = 64 * 1024 * 1024;
+// A fragment's own index: a few KB for seconds of samples.
+constexpr qint64 kMaxFragmentBytes = 1024 * 1024;
 
 // The boxes an MP4 file opens with: the file type, or, in files written without it, the
 // movie, its media or padding.
@@ -34,52 +34,89 @@ FramingWalk::Step Mp4BoxWalk::read(const QByteArray &header, qint64 at, qint64 *
     const quint32 size = qFromBigEndian<quint32>(header.constData());
     if (at == 0 && (!opensFile(type) || (size > 1 && size < kHeaderBytes)))
         return Step::Foreign;
-    const bool movie = type == "moov";
+    const bool firstMovie = type == "moov" && !m_sawMovie;
+    m_sawMovie = m_sawMovie || firstMovie;
     if (size == 0) {
-        m_mediaToTheEnd = m_sawMovie && type == "mdat";
-        m_movieToTheEnd = movie && !m_sawMovie;
-        if (m_movieToTheEnd)
+        m_movieToTheEnd = firstMovie;
+        if (firstMovie)
             m_movie.keep(at + header.size(), -1, kMaxMovieBytes);
-        m_sawMovie = m_sawMovie || movie;
         return Step::ToTheEnd; // the last box runs to the end of the body
     }
     *length = size == 1 ? qint64(qFromBigEndian<quint64>(header.constData() + kHeaderBytes)) : qint64(size);
-    if (movie && !m_sawMovie && *length >= header.size())
+    if (*length < header.size())
+        return Step::Over; // too short for its header: the walk breaks there
+    if (firstMovie)
         m_movie.keep(at + header.size(), at + *length, kMaxMovieBytes);
-    m_sawMovie = m_sawMovie || movie;
-    return Step::Over; // a length shorter than the header breaks the walk
+    // A movie box that says its samples come in fragments: each fragment's index says which.
+    if (type == "moof" && seesPictures() && m_index.fragmented) {
+        m_fragment.keep(at + header.size(), at + *length, kMaxFragmentBytes);
+        m_fragmentAt = at;
+    }
+    return Step::Over;
 }
 
-void Mp4BoxWalk::observe(const QByteArray &piece, qint64 pieceStart)
+void Mp4BoxWalk::observe(QByteArrayView part, qint64 at)
 {
-    m_movie.take(piece, pieceStart);
-    if (m_movie.whole()) {
-        m_chunksEnd = Mp4ChunkTable::endOfChunks(m_movie.bytes());
+    m_movie.take(part, at);
+    if (!m_movieToTheEnd && !m_indexRead && (m_movie.whole() || m_movie.tooLong())) {
+        m_index = m_movie.whole() ? Mp4MovieIndex::read(m_movie.bytes()) : Mp4MovieIndex();
+        m_indexRead = true;
         m_movie.release(); // read once, good or not
+        if (seesPictures() && m_index.videoSamples > 0)
+            notePicture(m_index.chunksEnd); // its pictures lie before its last chunk's end
+    }
+    m_fragment.take(part, at);
+    if (m_fragment.whole()) {
+        if (Mp4MovieIndex::fragmentCarries(m_fragment.bytes(), m_index.videoTracks)) {
+            m_fragmentWithVideo = true;
+            notePicture(m_fragmentAt);
+        }
+        m_fragment.release();
     }
 }
 
-qint64 Mp4BoxWalk::chunksEnd() const
+Mp4MovieIndex Mp4BoxWalk::index() const
 {
+    if (m_indexRead)
+        return m_index;
     // A movie box that runs to the end is read as far as it came: cut inside one of its
-    // boxes, it does not add up.
-    if (m_movieToTheEnd)
-        return m_movie.kept() ? Mp4ChunkTable::endOfChunks(m_movie.bytes()) : -1;
-    return m_chunksEnd;
+    // boxes, they do not add up to it.
+    if (m_movieToTheEnd && m_movie.kept())
+        return Mp4MovieIndex::read(m_movie.bytes());
+    return {};
 }
 
 bool Mp4BoxWalk::wholeHere() const
 {
     if (!m_sawMovie)
         return false;
-    if (!m_mediaToTheEnd && !m_movieToTheEnd)
-        return true;
-    const qint64 end = chunksEnd();
-    return end >= 0 && seen() >= end;
+    const Mp4MovieIndex movie = index();
+    if (movie.state == Mp4MovieIndex::State::Read)
+        return movie.chunksEnd <= seen();
+    // A movie box of its own size that cannot be read is no record of ours (holdsPicture());
+    // one that runs to the end and does not add up was cut.
+    return !(m_movieToTheEnd && movie.state == Mp4MovieIndex::State::Cut);
+}
+
+bool Mp4BoxWalk::holdsPicture() const
+{
+    const Mp4MovieIndex movie = index();
+    return movie.state == Mp4MovieIndex::State::Read
+        && (movie.videoSamples > 0 || (movie.fragmented && m_fragmentWithVideo));
 }
 
 bool Mp4BoxWalk::provesEnd() const
 {
-    const qint64 end = chunksEnd();
-    return end > 0 && seen() >= end && endsWhole();
+    const Mp4MovieIndex movie = index();
+    return !runsToTheEnd() && movie.state == Mp4MovieIndex::State::Read && movie.chunksEnd > 0 && endsWhole();
+}
+
+bool Mp4BoxWalk::ruledOut() const
+{
+    if (FramingWalk::ruledOut())
+        return true;
+    if (!m_indexRead)
+        return false;
+    return m_index.state != Mp4MovieIndex::State::Read || m_index.videoTracks.isEmpty()
+        || (!m_index.fragmented && m_index.videoSamples == 0);
 }

@@ -11,6 +11,8 @@ constexpr int kMpeg1PackBytes = 12;
 constexpr quint8 kPackCode = 0xBA;
 constexpr quint8 kEndCode = 0xB9;
 constexpr quint8 kSystemHeaderCode = 0xBB; // from here on, each code is a packet with a length
+constexpr quint8 kFirstVideoStream = 0xE0;
+constexpr quint8 kLastVideoStream = 0xEF;
 
 bool isMpeg2Pack(const QByteArray &header)
 {
@@ -57,6 +59,9 @@ FramingWalk::Step MpegPsWalk::read(const QByteArray &header, qint64 at, qint64 *
     if (!startCode || code < kSystemHeaderCode)
         return Step::Broken;
     m_sawPacket = m_sawPacket || code != kSystemHeaderCode;
-    *length = kPacketHeaderBytes + qint64(qFromBigEndian<quint16>(header.constData() + 4));
+    const quint16 packetLength = qFromBigEndian<quint16>(header.constData() + 4);
+    if (code >= kFirstVideoStream && code <= kLastVideoStream && packetLength > 0)
+        notePicture(at);
+    *length = kPacketHeaderBytes + qint64(packetLength);
     return Step::Over;
 }

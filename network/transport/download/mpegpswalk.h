@@ -6,7 +6,7 @@
 // pack headers of MPEG-2 (14 bytes and their stuffing) or MPEG-1 (12 bytes), the system
 // header and PES packets (a start code, a stream id and a 16-bit length), and the program
 // end code (00 00 01 B9). A PS has no mark of its own end but that code, which writers
-// leave out as often as not.
+// leave out as often as not. Its pictures come in PES packets of video streams (E0 to EF).
 class MpegPsWalk : public FramingWalk
 {
 protected:

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "framingwalk.h"
+#include "tsprogramtables.h"
 
 // Follows the 188-byte packets of a body that opens as MPEG-TS: a sync byte (0x47) first
 // and again at byte 188 (a body whose second packet has none is something else, and one
 // shorter than two packets is too little to tell). Every later packet's sync byte is
-// checked as it comes. A TS has no mark of its own end.
+// checked as it comes, and its program tables are read for its pictures. A TS has no mark
+// of its own end.
 class TsPacketWalk : public FramingWalk
 {
 public:
@@ -14,4 +16,10 @@ public:
 protected:
     int headerBytes(const QByteArray &, qint64) const override { return 1; }
     Step read(const QByteArray &header, qint64 at, qint64 *length) override;
+    // Each part is a packet or, where a piece ended inside one, part of it.
+    void observe(QByteArrayView part, qint64 at) override;
+
+private:
+    TsProgramTables m_tables;
+    QByteArray m_split; // a packet that began in an earlier piece
 };

@@ -296,8 +296,8 @@ ShellTestCase {
     function test_downloadGrowsAndEnds() {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[0];
-        const body = tsRecord(14);
-        testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
+        const body = testServer.tsRecord(14);
+        testServer.setFault(downloadPath(record), { status: 200, tsRecord: 14, contentType: "video/mp4",
                                                     slowChunkDelayMs: 20, slowWithLength: true });
         const first = row(view, 0);
         const button = piece(first, "downloadButton");
@@ -333,8 +333,8 @@ ShellTestCase {
     function test_downloadWithoutLength() {
         const view = openView();
         const record = loadRows(view, 0, 2024, 2, 8)[1];
-        const body = tsRecord(2);
-        testServer.setFault(downloadPath(record), { status: 200, body: body, contentType: "video/mp4",
+        const body = testServer.tsRecord(3);
+        testServer.setFault(downloadPath(record), { status: 200, tsRecord: 3, contentType: "video/mp4",
                                                     slowChunkDelayMs: 40 });
         const second = row(view, 1);
         mouseClick(piece(second, "downloadButton"));
@@ -349,17 +349,11 @@ ShellTestCase {
         compare(testKit.fileChecksum(downloadFolder() + fileName(record)), testKit.checksum(body));
     }
 
-    // The smallest bodies a download takes as a record: MPEG-TS packets (a sync byte, then
-    // 187 bytes), in ASCII so that the text reaches the server as it is.
-    function tsRecord(packets) {
-        return ("G" + ".".repeat(187)).repeat(packets);
-    }
-
     // A body that takes the server about 2.5 s to send. The transport writes to an
     // unnamed file until the end, so a download shows only by its request and, when it
     // ends well, by its file.
     function sendSlowly(record) {
-        testServer.setFault(downloadPath(record), { status: 200, body: tsRecord(11),
+        testServer.setFault(downloadPath(record), { status: 200, tsRecord: 11,
                                                     contentType: "video/mp4", slowChunkDelayMs: 20 });
     }
 

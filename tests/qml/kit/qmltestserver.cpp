@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "controlroutes.h"
+#include "faultbody.h"
 
 namespace {
 
@@ -112,6 +113,11 @@ void QmlTestServer::clearLog()
 void QmlTestServer::setFault(const QString &path, const QVariantMap &fault)
 {
     m_server.setFault(path, ControlRoutes::faultFromJson(QJsonObject::fromVariantMap(fault)));
+}
+
+QByteArray QmlTestServer::tsRecord(int packets) const
+{
+    return FaultBody::tsRecord(packets);
 }
 
 void QmlTestServer::clearFaults()

@@ -41,8 +41,10 @@ public:
     Q_INVOKABLE QVariantList requests(const QString &path = QString()) const;
     Q_INVOKABLE void clearLog();
     // Fault fields as for POST /__control/fault: status, body, contentType, nonJson200,
-    // delayMs, neverAnswer, slowChunkDelayMs, closeMidBody, remainingHits.
+    // delayMs, neverAnswer, slowChunkDelayMs, closeMidBody, tsRecord, remainingHits.
     Q_INVOKABLE void setFault(const QString &path, const QVariantMap &fault);
+    // The body a fault's "tsRecord" field serves: the smallest MPEG-TS record.
+    Q_INVOKABLE QByteArray tsRecord(int packets) const;
     Q_INVOKABLE void clearFaults();
     // Replaces the seeded data wholesale (an object, or JSON text).
     Q_INVOKABLE bool loadData(const QVariant &data);
