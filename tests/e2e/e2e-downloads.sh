@@ -16,7 +16,11 @@
 #                               error, a PNG error picture typed as video, a chunked body broken
 #                               off, a body ended by its close cut short (plain, gzip-encoded,
 #                               an MP4 whose mdat runs to the end, one cut where its mdat
-#                               starts) (each E2E_FAULT_ROUNDS times);
+#                               starts), a record cut where its own index or size says it goes
+#                               on and sent as if whole (an MP4 with its length or in chunks,
+#                               an FLV, an MP4 whose movie box runs to the end cut after its
+#                               video track by the close), null packets, and a gzip bomb of a
+#                               TS's start and null packets (each E2E_FAULT_ROUNDS times);
 #                               with "stall", a body that stops coming (the client gives up
 #                               after 60 s)
 #   e2e_repeat_fails WHAT FAULT [SCREENSHOT]
@@ -83,6 +87,7 @@ e2e_download_fault() { # REPEAT WHAT FAULT TEXT_RE [SCREENSHOT]
 }
 
 E2E_INCOMPLETE='下载不完整\.|下载失败：与服务器的连接已中断\.'
+E2E_CUT_SHORT='下载不完整\.'
 E2E_NOT_THE_FILE='服务器返回的不是文件\.'
 E2E_NO_FILE='服务器未返回文件\.|服务器返回的不是文件\.'
 
@@ -128,6 +133,18 @@ e2e_download_faults() {
       '"mdatToTheEnd": true, "closeDelimitedCut": true' "$E2E_INCOMPLETE"
     e2e_download_fault "$repeat" "ended by its close where its mdat starts ($i)" \
       '"closeDelimitedCut": true, "cutBeforeBox": "mdat"' "$E2E_INCOMPLETE"
+    e2e_download_fault "$repeat" "cut where its mdat starts, sent with that length ($i)" \
+      '"truncated": true, "cutBeforeBox": "mdat"' "$E2E_CUT_SHORT"
+    e2e_download_fault "$repeat" "cut where its mdat starts, sent in chunks to the last ($i)" \
+      '"truncated": true, "cutBeforeBox": "mdat", "chunked": true' "$E2E_CUT_SHORT"
+    e2e_download_fault "$repeat" "an FLV cut where a tag ends, sent with that length ($i)" \
+      '"media": "record.flv", "truncated": true, "cutAfterTags": 3' "$E2E_CUT_SHORT"
+    e2e_download_fault "$repeat" "with its movie box last, of size 0, cut after its video track by the close ($i)" \
+      '"media": "record-movie-last.mp4", "lastBoxToTheEnd": "moov", "truncated": true, "cutBeforeTrack": 2, "closeDelimited": true' \
+      "$E2E_CUT_SHORT"
+    e2e_download_fault "$repeat" "answered by MPEG-TS null packets ($i)" '"nullPackets": 50' "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by a gzip bomb of a TS's start and null packets ($i)" \
+      '"media": "hls/seg000.ts", "gzipNullPackets": 1073741824' "$E2E_NOT_THE_FILE"
   done
   if [ "${3:-}" = stall ]; then
     # The client waits 60 s for the next byte; the round waits for its end beyond that.

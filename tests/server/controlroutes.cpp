@@ -115,6 +115,8 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.cutAt = qint64(json.value(QLatin1String("cutAt")).toDouble(-1));
     fault.cutBeforeBox = json.value(QLatin1String("cutBeforeBox")).toString().toLatin1();
     fault.cutAfterTags = json.value(QLatin1String("cutAfterTags")).toInt(-1);
+    fault.cutBeforeTrack = json.value(QLatin1String("cutBeforeTrack")).toInt(-1);
+    fault.lastBoxToTheEnd = json.value(QLatin1String("lastBoxToTheEnd")).toString().toLatin1();
     fault.truncated = json.value(QLatin1String("truncated")).toBool();
     fault.media = json.value(QLatin1String("media")).toString().toUtf8();
     fault.nullPackets = json.value(QLatin1String("nullPackets")).toInt();

@@ -55,6 +55,23 @@ qint64 FaultBody::boxStart(const QByteArray &mp4, const QByteArray &type)
     return -1;
 }
 
+qint64 FaultBody::trackStart(const QByteArray &mp4, int nth)
+{
+    const qint64 movie = boxStart(mp4, "moov");
+    if (movie < 0)
+        return -1;
+    int seen = 0;
+    for (qint64 at = movie + 8; at + 8 <= mp4.size();) {
+        if (mp4.mid(at + 4, 4) == "trak" && ++seen == nth)
+            return at;
+        const quint32 size = qFromBigEndian<quint32>(mp4.constData() + at);
+        if (size < 8)
+            return -1;
+        at += size;
+    }
+    return -1;
+}
+
 qint64 FaultBody::flvTagEnd(const QByteArray &flv, int count)
 {
     qint64 at = 13; // the header and the first PreviousTagSize

@@ -18,6 +18,8 @@ public:
     static QByteArray withLastBoxToTheEnd(const QByteArray &mp4, const QByteArray &type);
     // Where the MP4's first top-level box of `type` starts; -1 where it has none.
     static qint64 boxStart(const QByteArray &mp4, const QByteArray &type);
+    // Where the movie box's `nth` track starts (from 1); -1 where it has none.
+    static qint64 trackStart(const QByteArray &mp4, int nth);
     // Where the FLV's `count`th tag ends, its PreviousTagSize included (0: its header's end).
     static qint64 flvTagEnd(const QByteArray &flv, int count);
     // MPEG-TS null packets (PID 0x1FFF), padding that holds nothing.

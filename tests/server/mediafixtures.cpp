@@ -65,6 +65,8 @@ QList<MediaFixtures::Recipe> MediaFixtures::recipes()
         {QStringLiteral("record.mp4"), h264Clip(kRecordSeconds)
              + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"), QStringLiteral("-f"), QStringLiteral("mp4")}},
         {QStringLiteral("record.flv"), h264Clip(kRecordSeconds) + QStringList{QStringLiteral("-f"), QStringLiteral("flv")}},
+        // Its movie box written last, as a recorder that never came back to the start leaves it.
+        {QStringLiteral("record-movie-last.mp4"), h264Clip(2) + QStringList{QStringLiteral("-f"), QStringLiteral("mp4")}},
         {QStringLiteral("hls"), h264Clip(kRecordSeconds)
              + QStringList{QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("2"),
                            QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"), QStringLiteral("-hls_segment_filename"),

@@ -240,8 +240,11 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response.body = FaultBody::tsRecord(fault.tsRecord);
     if (fault.mdatToTheEnd)
         response.body = FaultBody::withMediaToTheEnd(response.body);
+    if (!fault.lastBoxToTheEnd.isEmpty())
+        response.body = FaultBody::withLastBoxToTheEnd(response.body, fault.lastBoxToTheEnd);
     response.cutAt = !fault.cutBeforeBox.isEmpty() ? FaultBody::boxStart(response.body, fault.cutBeforeBox)
         : fault.cutAfterTags >= 0                  ? FaultBody::flvTagEnd(response.body, fault.cutAfterTags)
+        : fault.cutBeforeTrack > 0                 ? FaultBody::trackStart(response.body, fault.cutBeforeTrack)
                                                    : fault.cutAt;
     if (fault.truncated)
         response.body.truncate(response.cutAt >= 0 ? response.cutAt : response.body.size() / 2);

@@ -42,6 +42,7 @@ struct TestServerFault
     qint64 cutAt = -1;          // the cuts above: after this many bytes of the body, not half
     QByteArray cutBeforeBox;    // the cuts above: where the MP4 body's first top-level box of this type starts
     int cutAfterTags = -1;      // the cuts above: where the FLV body's this many tags end
+    int cutBeforeTrack = -1;    // the cuts above: where the MP4 body's movie box's nth track (from 1) starts
     bool truncated = false;     // the body ends at the cut above and is sent whole, by its length, chunks or close
     QByteArray media;           // the body: this test medium ("record.flv", "hls/seg000.ts")
     int nullPackets = 0;        // the body: this many MPEG-TS null packets
@@ -55,6 +56,7 @@ struct TestServerFault
     bool endless = false;       // a chunked JSON body ({"data":[...) that never ends
     QByteArray contentEncoding; // answered in this Content-Encoding (gzip, deflate: encoded; else the header only)
     bool mdatToTheEnd = false;  // an MP4 body's last box, mdat, with size 0 (runs to the end)
+    QByteArray lastBoxToTheEnd; // the same for an MP4 body's last box of this type (a movie box written last)
     int remainingHits = -1;     // -1 = forever; n = only the next n requests
 };
 

@@ -1,6 +1,5 @@
 #include <QElapsedTimer>
 #include <QStorageInfo>
-#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -223,7 +222,7 @@ private slots:
             return f;
         };
         const qint64 mediaStart = FaultBody::boxStart(record, "mdat"), tagsEnd = FaultBody::flvTagEnd(flv, 3);
-        const qint64 videoTrackEnd = trackStart(avLast, 2);
+        const qint64 videoTrackEnd = FaultBody::trackStart(avLast, 2);
         QVERIFY(videoTrackEnd > FaultBody::boxStart(avLast, "moov"));
         const QByteArray nulls = FaultBody::nullPackets(50);
         const auto typed = [](TestServerFault f, const char *framing) {
@@ -972,7 +971,7 @@ private:
             {"last.mp4", movieLast, false, true, {}, {movieLast.size() - 37}},
             {"av.mp4", av, true, true, {}, at60(av), media(av)},
             {"avlast.mp4", avLast, false, true, {FaultBody::boxStart(avLast, "moov")}, {avLast.size() - 37}, {},
-             {trackStart(avLast, 2)}},
+             {FaultBody::trackStart(avLast, 2)}},
         };
         m_pictureless = {{"audio.mp4", made("audio.mp4")}, {"audio.flv", made("audio.flv")}, {"audio.ts", made("audio.ts")}};
         m_paddedTs = made("cbr.ts");
@@ -989,19 +988,6 @@ private:
             return true;
         qWarning("ffmpeg: %s", ffmpeg.readAllStandardError().constData());
         return false;
-    }
-
-    // Where the movie box's `nth` track starts (from 1), for a movie box that comes last.
-    static qsizetype trackStart(const QByteArray &mp4, int nth)
-    {
-        qsizetype at = FaultBody::boxStart(mp4, "moov") + 8;
-        for (int seen = 0; at + 8 <= mp4.size(); at += qFromBigEndian<quint32>(mp4.constData() + at)) {
-            if (mp4.mid(at + 4, 4) == "trak" && ++seen == nth)
-                return at;
-            if (qFromBigEndian<quint32>(mp4.constData() + at) < 8)
-                break;
-        }
-        return -1;
     }
 
     struct Judged

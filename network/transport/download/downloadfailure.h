@@ -15,7 +15,6 @@ inline QString noFile() { return QStringLiteral("服务器未返回文件."); }
 inline QString connectionLost() { return QStringLiteral("下载失败：与服务器的连接已中断."); }
 inline QString stalled() { return QStringLiteral("下载失败：服务器60秒未发来数据."); }
 inline QString addressRefused() { return QStringLiteral("下载失败：服务器给出的下载地址无效."); }
-inline QString badCompression() { return QStringLiteral("下载失败：服务器发来的压缩数据异常."); }
 inline QString diskFull() { return QStringLiteral("下载失败：磁盘空间不足."); }
 inline QString folderNotWritable(const QString &folder)
 {
