@@ -5,7 +5,9 @@
 // Download) into FOLDER while a 16 ms timer runs on the main thread, then fetched again
 // with curl into the same folder. Prints one JSON object: seconds and MB/s of each, the
 // client's over curl's time, and the timer's lateness (max, p99) during the client's run.
-//   zelka_download_bench --folder FOLDER [--size-mb SIZE] [--curl PATH]   (default 1024 MB)
+// With --format ts the record is an MPEG-TS instead, each of its packets walked by the
+// client's judge (a picture every 4 MB), where an MP4's boxes are few.
+//   zelka_download_bench --folder FOLDER [--size-mb SIZE] [--format mp4|ts] [--curl PATH]   (default 1024 MB, mp4)
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "faultbody.h"
 #include "httpmanager.h"
 #include "httprequest.h"
 
@@ -40,8 +43,52 @@ namespace {
 constexpr qint64 kMegabyte = 1024 * 1024;
 constexpr int kTickMs = 16;
 
-// An MP4 the client takes as whole: ftyp, an empty movie box, and one media box with
-// the rest. Made once per size and kept in the folder between runs.
+// An MP4 the client takes as whole: ftyp, a movie box of one video track whose index
+// lists one sample in one chunk, and the media box with the rest, that sample. Made once
+// per size and kept in the folder between runs.
+QByteArray box(const char *type, const QByteArray &content)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(quint32(8 + content.size()), bytes.data());
+    return bytes + type + content;
+}
+
+QByteArray u32(quint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray movie(quint32 mediaAt, quint32 mediaBytes)
+{
+    const QByteArray full(4, '\0'); // version and flags
+    const QByteArray header = full + u32(0) + u32(0) + u32(1) + QByteArray(72, '\0'); // track 1
+    const QByteArray handler = full + u32(0) + "vide" + QByteArray(13, '\0');
+    const QByteArray table = box("stsc", full + u32(1) + u32(1) + u32(1) + u32(1)) + box("stsz", full + u32(mediaBytes) + u32(1))
+        + box("stco", full + u32(1) + u32(mediaAt));
+    const QByteArray media = box("hdlr", handler) + box("minf", box("stbl", table));
+    return box("moov", box("trak", box("tkhd", header) + box("mdia", media)));
+}
+
+// An MPEG-TS of whole packets, `size` or a little less: blocks of 4 MB, each opening with
+// the program tables and a picture.
+bool makeTsRecord(const QString &path, qint64 size)
+{
+    const QByteArray block = FaultBody::tsRecord(int(4 * kMegabyte / 188));
+    const qint64 whole = size / 188 * 188;
+    if (QFileInfo(path).size() == whole)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (qint64 left = whole; left > 0; left -= block.size()) {
+        if (file.write(block.constData(), qMin<qint64>(left, block.size())) < 0)
+            return false;
+    }
+    return file.flush();
+}
+
 bool makeRecord(const QString &path, qint64 size)
 {
     if (QFileInfo(path).size() == size)
@@ -49,16 +96,9 @@ bool makeRecord(const QString &path, qint64 size)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QByteArray head;
-    const auto box = [&head](quint32 length, const char *type) {
-        char bytes[4];
-        qToBigEndian(length, bytes);
-        head.append(bytes, 4).append(type, 4);
-    };
-    box(24, "ftyp");
-    head.append("isom").append("\0\0\2\0", 4).append("isommp41");
-    box(8, "moov");
-    box(quint32(size - head.size()), "mdat");
+    const QByteArray type = box("ftyp", QByteArray("isom\0\0\2\0isommp41", 16));
+    const qint64 headBytes = type.size() + movie(0, 0).size() + 8;
+    const QByteArray head = type + movie(quint32(headBytes), quint32(size - headBytes)) + u32(quint32(size - headBytes + 8)) + "mdat";
     file.write(head);
     QByteArray block(4 * kMegabyte, Qt::Uninitialized);
     for (int i = 0; i < block.size(); ++i)
@@ -205,18 +245,22 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("folder"), QStringLiteral("where the record and the downloads go"), QStringLiteral("folder")});
     parser.addOption({QStringLiteral("size-mb"), QStringLiteral("the record's size"), QStringLiteral("MB"), QStringLiteral("1024")});
     parser.addOption({QStringLiteral("curl"), QStringLiteral("curl to compare with"), QStringLiteral("path"), QStringLiteral("curl")});
+    parser.addOption({QStringLiteral("format"), QStringLiteral("the record's format"), QStringLiteral("mp4|ts"), QStringLiteral("mp4")});
     parser.process(app);
     const QDir folder(parser.value(QStringLiteral("folder")));
-    const qint64 size = parser.value(QStringLiteral("size-mb")).toLongLong() * kMegabyte;
-    if (!parser.isSet(QStringLiteral("folder")) || !folder.exists() || size <= 64) {
-        std::fprintf(stderr, "usage: zelka_download_bench --folder FOLDER [--size-mb SIZE] [--curl PATH]\n");
+    qint64 size = parser.value(QStringLiteral("size-mb")).toLongLong() * kMegabyte;
+    const bool ts = parser.value(QStringLiteral("format")) == QLatin1String("ts");
+    if (!parser.isSet(QStringLiteral("folder")) || !folder.exists() || size <= 64
+        || (!ts && parser.value(QStringLiteral("format")) != QLatin1String("mp4"))) {
+        std::fprintf(stderr, "usage: zelka_download_bench --folder FOLDER [--size-mb SIZE] [--format mp4|ts] [--curl PATH]\n");
         return 2;
     }
-    const QString source = folder.filePath(QStringLiteral("source.mp4"));
-    if (!makeRecord(source, size)) {
+    const QString source = folder.filePath(ts ? QStringLiteral("source.ts") : QStringLiteral("source.mp4"));
+    if (!(ts ? makeTsRecord(source, size) : makeRecord(source, size))) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
         return 1;
     }
+    size = QFileInfo(source).size();
     // Each download starts with nothing of the others waiting to be written back.
     ::sync();
     FileServer server(source);

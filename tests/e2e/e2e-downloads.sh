@@ -16,13 +16,14 @@
 #                               error, a PNG error picture typed as video, a chunked body broken
 #                               off, a body ended by its close cut short (plain, gzip-encoded,
 #                               an MP4 whose mdat runs to the end, one cut where its mdat
-#                               starts), a record cut where its own index or size says it goes
-#                               on and sent as if whole (an MP4 with its length or in chunks,
-#                               an FLV, an MP4 whose movie box runs to the end cut after its
-#                               video track by the close), null packets, and a gzip bomb of a
-#                               TS's start and null packets (each E2E_FAULT_ROUNDS times);
+#                               starts) (each E2E_FAULT_ROUNDS times), and e2e_download_cuts;
 #                               with "stall", a body that stops coming (the client gives up
 #                               after 60 s)
+#   e2e_download_cuts REPEAT    rounds of a record cut where its own index or size says it
+#                               goes on and sent as if whole (an MP4 with its length or in
+#                               chunks, an FLV, an MP4 whose movie box runs to the end cut
+#                               after its video track by the close), of null packets, and of
+#                               a gzip bomb of a TS's start and null packets
 #   e2e_repeat_fails WHAT FAULT [SCREENSHOT]
 #                               such a round for a page whose finished record is downloaded
 #                               again (E2E_DOWNLOAD_* and E2E_POPUP_* say where)
@@ -133,6 +134,20 @@ e2e_download_faults() {
       '"mdatToTheEnd": true, "closeDelimitedCut": true' "$E2E_INCOMPLETE"
     e2e_download_fault "$repeat" "ended by its close where its mdat starts ($i)" \
       '"closeDelimitedCut": true, "cutBeforeBox": "mdat"' "$E2E_INCOMPLETE"
+  done
+  e2e_download_cuts "$repeat"
+  if [ "${3:-}" = stall ]; then
+    # The client waits 60 s for the next byte; the round waits for its end beyond that.
+    E2E_PATIENCE=$((E2E_PATIENCE + 90)) e2e_download_fault "$repeat" "that stalls" '"stallAfterBytes": 65536' \
+      '下载失败：服务器60秒未发来数据\.' stalled
+  fi
+}
+
+# REPEAT's rounds of records cut where their own index or size says they go on and sent as
+# if whole, of null packets and of a bomb of them (each E2E_FAULT_ROUNDS times).
+e2e_download_cuts() {
+  local repeat=$1 i
+  for ((i = 1; i <= ${E2E_FAULT_ROUNDS:-1}; i++)); do
     e2e_download_fault "$repeat" "cut where its mdat starts, sent with that length ($i)" \
       '"truncated": true, "cutBeforeBox": "mdat"' "$E2E_CUT_SHORT"
     e2e_download_fault "$repeat" "cut where its mdat starts, sent in chunks to the last ($i)" \
@@ -146,9 +161,4 @@ e2e_download_faults() {
     e2e_download_fault "$repeat" "answered by a gzip bomb of a TS's start and null packets ($i)" \
       '"media": "hls/seg000.ts", "gzipNullPackets": 1073741824' "$E2E_NOT_THE_FILE"
   done
-  if [ "${3:-}" = stall ]; then
-    # The client waits 60 s for the next byte; the round waits for its end beyond that.
-    E2E_PATIENCE=$((E2E_PATIENCE + 90)) e2e_download_fault "$repeat" "that stalls" '"stallAfterBytes": 65536' \
-      '下载失败：服务器60秒未发来数据\.' stalled
-  fi
 }

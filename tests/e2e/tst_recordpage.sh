@@ -4,8 +4,9 @@
 # a marked day double-clicked is queried and its records listed; a record's link is
 # copied, the record played in the play window, one download stopped midway (no file
 # left) and another finished into the record folder, where repeats that do not bring the
-# record leave it; the device tab asks again with its type; the view switch shows the
-# time axis.
+# record leave it; the device tab asks again with its type, and its first record
+# downloads, repeats that do not bring it leaving it too; the view switch shows the time
+# axis.
 # Usage (under an X server): tst_recordpage.sh BIN_DIR
 . "$(dirname "$0")/e2e-driver.sh"
 . "$(dirname "$0")/e2e-downloads.sh"
@@ -24,14 +25,18 @@ row_y() { echo $((151 + 41 * $1)); }
 LINK_X=1145
 PLAY_X=1206
 DOWNLOAD_X=1267
+# The device table has no link column: its buttons stand one column further right.
+DEVICE_DOWNLOAD_X=1328
 POPUP_STOP="844 530"
 POPUP_CLOSE="1028 401"
 POPUP_AREA="644 385 400 180"
 
 e2e_init "$1"
-# Today has no cloud records in this run: only the pick of a record day lists rows.
+# Today has no cloud records in this run: only the pick of a record day lists rows. The
+# record day has device records too.
 DAY=$(date +%Y%m)0$RECORD_DAY
-e2e_seed_data "$E2E_OUTPUT/records.json" "$NO_CLOUD_RECORDS_TODAY"
+e2e_seed_data "$E2E_OUTPUT/records.json" "$NO_CLOUD_RECORDS_TODAY
+data['Records']['DeviceDays'].append($RECORD_DAY)"
 RECORDS="$E2E_DIR/records/record/download"
 e2e_note_opened
 e2e_start_logged_in --config "Username=admin
@@ -109,10 +114,33 @@ E2E_DOWNLOAD_PATH="/api/v1/record/download/101/${DAY}080000" E2E_DOWNLOAD_AT="$D
 e2e_download_faults e2e_repeat_fails 6 stall
 curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
 
-# The device tab asks for the same day again with its type; the view switch shows the
-# time axis.
+# The device tab asks for the same day again with its type.
 e2e_click $RECORD_DEVICE_TAB
 e2e_wait_log "^GET /api/v1/record/querydaily\?id=101&recordType=Device&period=${DAY}&start=0&limit=999$"
+
+# Its first record downloads into the folder (the cloud copy put aside), then again as
+# records cut where their own index or size says they go on, null packets and a bomb of
+# them: each repeat fails and keeps the copy.
+rm -f "$RECORDS"/*
+sed -i '2,$d' "$E2E_DIR/opened"
+e2e_hover 800 600
+sleep 1
+e2e_click $DEVICE_DOWNLOAD_X "$(row_y 0)"
+device_downloaded() { [ "$(e2e_opened_count)" = 2 ] && [ "$(ls "$RECORDS" | wc -l)" = 1 ]; }
+e2e_until "the device record downloaded" device_downloaded
+device_record=$(ls "$RECORDS")
+device_path=$(e2e_server_log | grep -E '^GET /download/device/101/' | tail -n 1 | cut -d' ' -f2)
+cp "$RECORDS/$device_record" "$E2E_DIR/device.mp4"
+sed -i '2,$d' "$E2E_DIR/opened"
+e2e_hover 800 600
+# shellcheck disable=SC2034 # read by e2e_repeat_fails (e2e-downloads.sh)
+E2E_DOWNLOAD_PATH=${device_path%%\?*} E2E_DOWNLOAD_AT="$DEVICE_DOWNLOAD_X $(row_y 0)" \
+  E2E_DOWNLOAD_ERROR='^downloadDeviceRecord error' E2E_KEPT_RECORD="$RECORDS/$device_record" \
+  E2E_KEPT_COPY="$E2E_DIR/device.mp4"
+e2e_download_cuts e2e_repeat_fails
+curl -sf -X POST "http://127.0.0.1:$E2E_PORT/__control/fault/clear" >/dev/null
+
+# The view switch shows the time axis.
 e2e_click $RECORD_VIEW_SWITCH
 e2e_hover 800 600
 sleep 1

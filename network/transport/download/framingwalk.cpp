@@ -56,7 +56,7 @@ void FramingWalk::step(Step step, qint64 length)
     }
     m_state = State::Walking;
     m_nextUnit += length;
-    m_header.clear();
+    m_header.truncate(0); // its room kept: a TS has a header every 188 bytes
 }
 
 bool FramingWalk::endsWhole() const
