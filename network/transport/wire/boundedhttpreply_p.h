@@ -53,6 +53,8 @@ public:
     void reportProgress();
     qint64 total() const { return announced >= 0 ? announced : received; }
     void peerClosed();
+    bool waitsForCaller() const;
+    void endAtClose();
     void socketFailed(QAbstractSocket::SocketError error);
     bool retryOnNewConnection();
     bool repeatable() const;
