@@ -46,6 +46,8 @@ struct TestServerFault
     QByteArray errorPicture;    // the body: a small error picture in this format ("png", "jpeg")
     qint64 gzipZeros = 0;       // the body: gzip members of 1 MiB of zeros, this many bytes decoded, streamed with its length
     int stallAfterBytes = 0;    // announce Content-Length, send this many bytes, then silence
+    bool silentAfterHead = false; // the whole head, then silence
+    bool closeInHead = false;   // the status line and the start of a header, then the close
     bool endless = false;       // a chunked JSON body ({"data":[...) that never ends
     QByteArray contentEncoding; // answered in this Content-Encoding (gzip, deflate: encoded; else the header only)
     bool mdatToTheEnd = false;  // an MP4 body's last box, mdat, with size 0 (runs to the end)
