@@ -5,7 +5,8 @@
 
 #include <memory>
 
-class HttpConnectionPool;
+#include "httpconnectionpool.h"
+
 class BoundedHttpReplyPrivate;
 
 // An HTTP/1.1 reply read on the thread that asked for it, never further ahead than its
@@ -31,9 +32,10 @@ class BoundedHttpReply : public QNetworkReply
     Q_OBJECT
 
 public:
+    // `use`: what the reply's turn at the pool is for.
     BoundedHttpReply(HttpConnectionPool *pool, QNetworkAccessManager *manager,
                      QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
-                     QIODevice *outgoingData);
+                     QIODevice *outgoingData, HttpConnectionPool::Use use);
     ~BoundedHttpReply() override;
 
     // Whether this reply can carry `request` for `manager` (plain HTTP with a host, no proxy).

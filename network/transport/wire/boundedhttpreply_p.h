@@ -67,6 +67,7 @@ public:
 
     BoundedHttpReply *q;
     QPointer<HttpConnectionPool> pool;
+    HttpConnectionPool::Use use = HttpConnectionPool::Use::Call;
     QPointer<QNetworkAccessManager> manager;
     QString server;
     QByteArray verb;

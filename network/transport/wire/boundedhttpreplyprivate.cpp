@@ -61,7 +61,7 @@ void BoundedHttpReplyPrivate::start()
         return;
     }
     restartTransferTimer();
-    pool->acquire(server, q, [this](QTcpSocket *idle) { take(idle); });
+    pool->acquire(server, q, use, [this](QTcpSocket *idle) { take(idle); });
 }
 
 void BoundedHttpReplyPrivate::take(QTcpSocket *idle)
