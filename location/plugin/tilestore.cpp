@@ -17,6 +17,9 @@ QString failureReason(const QNetworkReply *reply)
 {
     if (ReplyLimits::reasonOf(reply) == ReplyLimits::Reason::TooLarge)
         return QStringLiteral("the reply is larger than %1 MB").arg(ReplyLimits::kAnswerBytes >> 20);
+    // Abandoned fetches are not reported: only the stall limit cancels one.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("no byte came for %1 s").arg(ReplyLimits::kPictureStallMs / 1000);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         return QStringLiteral("HTTP %1 %2").arg(status.toInt())
@@ -39,8 +42,8 @@ class TileStorePrivate
 public:
     explicit TileStorePrivate(TileStore *owner)
         : q(owner)
+        , network(nullptr, -1, LimitedAccessManager::Carries::Pictures)
     {
-        network.setTransferTimeout(TileStore::kTransferTimeoutMs);
         cache.setMaxCost(TileStore::kDefaultCapacityBytes);
     }
 
@@ -54,7 +57,7 @@ public:
 
     TileStore *q;
     MapSource source;
-    // Tiles are pictures, held to the size limit of every answer.
+    // Tiles are pictures, held to the size and stall limits of every picture.
     LimitedAccessManager network;
     QCache<TileKey, QImage> cache;
     QHash<TileKey, QNetworkReply *> fetching;

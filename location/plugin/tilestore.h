@@ -14,16 +14,14 @@ class TileStorePrivate;
 // without a token (it never waits), kept in a cache bounded in bytes. Each map says which
 // tiles it still needs; fetches nobody needs any more are abandoned. A failed tile is not
 // fetched again while some map still needs it; the first failure of each map type is
-// logged, in one line naming its address template, the later ones are not.
+// logged, in one line naming its address template, the later ones are not. Tiles are
+// pictures: a server that stops sending one frees its place after the pictures' stall limit.
 class TileStore : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr qint64 kDefaultCapacityBytes = 96LL * 1024 * 1024;
-    // A server that accepts the connection and then says nothing frees its tiles' places
-    // after this long.
-    static constexpr int kTransferTimeoutMs = 30000;
 
     explicit TileStore(QObject *parent = nullptr);
     ~TileStore() override;

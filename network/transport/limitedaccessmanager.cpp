@@ -15,6 +15,9 @@
 
 namespace {
 
+// Set by pictureRequest().
+const auto kPictureAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+
 bool breaksHeader(const QByteArray &bytes)
 {
     return bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0');
@@ -22,14 +25,25 @@ bool breaksHeader(const QByteArray &bytes)
 
 } // namespace
 
-LimitedAccessManager::LimitedAccessManager(QObject *parent, qint64 answerLimit)
+LimitedAccessManager::LimitedAccessManager(QObject *parent, qint64 answerLimit, Carries carries)
     : QNetworkAccessManager(parent)
     , m_answerLimit(answerLimit < 0 ? ReplyLimits::kAnswerBytes : answerLimit)
+    , m_carries(carries)
     , m_connections(new HttpConnectionPool(this))
 {
+    if (carries == Carries::Pictures)
+        setTransferTimeout(ReplyLimits::kPictureStallMs);
     QCoreApplication *application = QCoreApplication::instance();
     if (application && application->thread() == thread())
         connect(application, &QCoreApplication::aboutToQuit, this, [this]() { deliverChanges(kDeliverAtQuitMs); });
+}
+
+QNetworkRequest LimitedAccessManager::pictureRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(kPictureAttribute, true);
+    request.setTransferTimeout(ReplyLimits::kPictureStallMs);
+    return request;
 }
 
 void LimitedAccessManager::deliverChanges(int milliseconds)
@@ -74,8 +88,10 @@ QNetworkReply *LimitedAccessManager::createRequest(Operation operation, const QN
         ReplyLimits::markRefused(reply, ReplyLimits::Reason::UnsafeHeader);
         return reply;
     }
+    const bool picture = m_carries == Carries::Pictures || request.attribute(kPictureAttribute).toBool();
     QNetworkReply *reply = BoundedHttpReply::carries(request, this)
-        ? new BoundedHttpReply(m_connections, this, operation, request, outgoingData)
+        ? new BoundedHttpReply(m_connections, this, operation, request, outgoingData,
+                               picture ? HttpConnectionPool::Use::Picture : HttpConnectionPool::Use::Call)
         : QNetworkAccessManager::createRequest(operation, request, outgoingData);
     ReplyLimits::armSize(reply, m_answerLimit);
     return reply;

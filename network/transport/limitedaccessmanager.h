@@ -15,13 +15,24 @@ class HttpConnectionPool;
 //   caller sets right after the request holds from the first byte. Those requests move only
 //   while this thread's event loop runs: when the application's loop ends, a request that
 //   changes the server (the logout as the window closes) is first delivered, for at most
-//   kDeliverAtQuitMs.
+//   kDeliverAtQuitMs;
+// - a picture ends when no byte has come for ReplyLimits::kPictureStallMs, its connection
+//   closed, and never takes the last connection to its server: pictures that hang leave the
+//   calls a way through.
 class LimitedAccessManager : public QNetworkAccessManager
 {
     Q_OBJECT
 
 public:
-    explicit LimitedAccessManager(QObject *parent = nullptr, qint64 answerLimit = -1);
+    // What the manager's requests are: calls (pictures among them made by pictureRequest()),
+    // or pictures only (the QML engine's loads, map tiles).
+    enum class Carries { Calls, Pictures };
+
+    explicit LimitedAccessManager(QObject *parent = nullptr, qint64 answerLimit = -1,
+                                  Carries carries = Carries::Calls);
+
+    // A request for a picture through a manager that carries calls (a snapshot).
+    static QNetworkRequest pictureRequest(const QUrl &url);
 
     static bool headersAreSafe(const QNetworkRequest &request);
 
@@ -36,5 +47,6 @@ protected:
 
 private:
     qint64 m_answerLimit;
+    Carries m_carries;
     HttpConnectionPool *m_connections;
 };

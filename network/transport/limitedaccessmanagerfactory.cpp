@@ -10,5 +10,5 @@ LimitedAccessManagerFactory *LimitedAccessManagerFactory::instance()
 
 QNetworkAccessManager *LimitedAccessManagerFactory::create(QObject *parent)
 {
-    return new LimitedAccessManager(parent);
+    return new LimitedAccessManager(parent, -1, LimitedAccessManager::Carries::Pictures);
 }

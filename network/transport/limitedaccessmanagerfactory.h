@@ -2,9 +2,10 @@
 
 #include <QQmlNetworkAccessManagerFactory>
 
-// Gives a QML engine LimitedAccessManagers: whatever the pages load over the network
-// (Image, AnimatedImage, XMLHttpRequest) is held to the answer size limit. The engine
-// asks from its loader threads as well; the factory outlives every engine.
+// Gives a QML engine LimitedAccessManagers for pictures: whatever the pages load over the
+// network (Image, AnimatedImage; the pages send no XMLHttpRequest) is held to the answer
+// size limit and the pictures' stall limit. The engine asks from its loader threads as well;
+// the factory outlives every engine.
 class LimitedAccessManagerFactory : public QQmlNetworkAccessManagerFactory
 {
 public:

@@ -14,6 +14,10 @@ enum class Reason { None, TimedOut, Stalled, TooLarge, UnsafeHeader };
 // answer, a picture (advert, captcha, snapshot, map tile).
 constexpr qint64 kAnswerBytes = 32 * 1024 * 1024;
 
+// A picture (advert, captcha, snapshot, map tile) that receives no byte for this long ends,
+// as an API call does: a server that stops sending one must not hold its connection.
+constexpr int kPictureStallMs = 30000;
+
 // Ends the reply when no byte moves for `milliseconds` (0: no limit). Every byte received
 // (and for TimedOut every byte sent) starts the time again: a slow reply that moves is
 // never cut.

@@ -109,6 +109,8 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.chunkedCut = json.value(QLatin1String("chunkedCut")).toBool();
     fault.closeDelimitedCut = json.value(QLatin1String("closeDelimitedCut")).toBool();
     fault.stallAfterBytes = json.value(QLatin1String("stallAfterBytes")).toInt();
+    fault.silentAfterHead = json.value(QLatin1String("silentAfterHead")).toBool();
+    fault.closeInHead = json.value(QLatin1String("closeInHead")).toBool();
     fault.endless = json.value(QLatin1String("endless")).toBool();
     fault.contentEncoding = json.value(QLatin1String("contentEncoding")).toString().toUtf8();
     fault.mdatToTheEnd = json.value(QLatin1String("mdatToTheEnd")).toBool();

@@ -260,6 +260,8 @@ void HttpConnection::respond(const HttpResponse &response)
             writeHalfAndClose(response);
         else if (response.delivery == HttpResponse::Delivery::Stall)
             writeStall(response);
+        else if (response.delivery == HttpResponse::Delivery::CloseInHead)
+            writeHeadCutAndClose(response);
         else if (response.delivery == HttpResponse::Delivery::Endless)
             startEndless(response);
         else if (response.delivery == HttpResponse::Delivery::Repeated)
@@ -378,6 +380,16 @@ void HttpConnection::writeStall(const HttpResponse &response)
 {
     writeHead(response, false, response.body.size());
     m_socket->write(response.body.left(response.stallAfterBytes));
+}
+
+// A server that dies while it answers: the close falls inside a header line.
+void HttpConnection::writeHeadCutAndClose(const HttpResponse &response)
+{
+    m_keepAlive = false;
+    const QByteArray head = statusAndHeaders(response, false, response.body.size());
+    m_socket->write(head.left(head.indexOf("\r\n") + 6));
+    m_state = State::Done;
+    m_socket->disconnectFromHost();
 }
 
 void HttpConnection::startEndless(const HttpResponse &response)

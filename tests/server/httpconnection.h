@@ -51,6 +51,7 @@ private:
     void writeSlowChunks(const HttpResponse &response);
     void writeHalfAndClose(const HttpResponse &response);
     void writeStall(const HttpResponse &response);
+    void writeHeadCutAndClose(const HttpResponse &response);
     void startEndless(const HttpResponse &response);
     void startRepeated(const HttpResponse &response);
     void topUpStream();

@@ -17,6 +17,7 @@ struct HttpResponse
         ChunkedCut,        // chunked, half the body, closed before the last chunk
         CloseDelimitedCut, // no length, no chunking: half the body, closed
         Stall,             // the length announced, stallAfterBytes of the body, then silence
+        CloseInHead,       // the status line and the start of a header, then the close
         Endless,           // chunked: the body, then 64 KB chunks for as long as the client reads
         Chunked,           // the whole body in chunks, the last one included
         CloseDelimited,    // the whole body, no length, no chunking, then the close

@@ -269,7 +269,9 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response.delivery = HttpResponse::Delivery::Chunked;
     else if (fault.closeDelimited)
         response.delivery = HttpResponse::Delivery::CloseDelimited;
-    else if (fault.stallAfterBytes > 0) {
+    else if (fault.closeInHead)
+        response.delivery = HttpResponse::Delivery::CloseInHead;
+    else if (fault.stallAfterBytes > 0 || fault.silentAfterHead) {
         response.delivery = HttpResponse::Delivery::Stall;
         response.stallAfterBytes = fault.stallAfterBytes;
     }

@@ -53,6 +53,8 @@ struct TestServerFault
     qint64 gzipZeros = 0;       // the body: gzip members of 1 MiB of zeros, this many bytes decoded, streamed with its length
     qint64 gzipNullPackets = 0; // the body gzip-encoded, then gzip members of null packets, this many bytes decoded
     int stallAfterBytes = 0;    // announce Content-Length, send this many bytes, then silence
+    bool silentAfterHead = false; // the whole head, then silence
+    bool closeInHead = false;   // the status line and the start of a header, then the close
     bool endless = false;       // a chunked JSON body ({"data":[...) that never ends
     QByteArray contentEncoding; // answered in this Content-Encoding (gzip, deflate: encoded; else the header only)
     bool mdatToTheEnd = false;  // an MP4 body's last box, mdat, with size 0 (runs to the end)

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/socket.h>
+
 #include "eventwait.h"
 #include "faultbody.h"
 #include "httpmanager.h"
@@ -46,6 +48,10 @@ inline QByteArray patternBytes(int size)
 class ScriptedHttpServer
 {
 public:
+    // What the server does with the connection once the answer is written: what the answer
+    // says, or a close (FIN) or a reset (RST) wherever the answer stops.
+    enum class After { AsAnswered, Closes, Resets };
+
     ScriptedHttpServer()
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
@@ -67,7 +73,10 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
 
-    void script(const QByteArray &path, const QByteArray &answer) { m_script[path].append(answer); }
+    void script(const QByteArray &path, const QByteArray &answer, After after = After::AsAnswered)
+    {
+        m_script[path].append({answer, after});
+    }
 
     // Bytes nobody asked for, at once, on the connection that answered last.
     void sendStray(const QByteArray &bytes)
@@ -99,20 +108,36 @@ private:
         const QByteArray path = line.value(1).split('?').first();
         pending.remove(0, whole);
         m_requests.append(line.value(0) + ' ' + path);
-        const QByteArray answer = m_script[path].isEmpty() ? QByteArray() : m_script[path].takeFirst();
+        const Scripted scripted = m_script[path].isEmpty() ? Scripted() : m_script[path].takeFirst();
+        const QByteArray &answer = scripted.answer;
         if (answer.isEmpty()) {
             socket->close();
             return false;
         }
+        if (scripted.after == After::Resets)
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // the answer leaves before the reset
         socket->write(answer);
         m_lastAnswered = socket;
-        if (answer.contains("\r\nConnection: close\r\n"))
+        if (scripted.after == After::Resets) {
+            socket->flush();
+            const linger now = {1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            socket->abort();
+            return false;
+        }
+        if (scripted.after == After::Closes || answer.contains("\r\nConnection: close\r\n"))
             socket->disconnectFromHost();
-        return true;
+        return scripted.after == After::AsAnswered;
     }
 
+    struct Scripted
+    {
+        QByteArray answer;
+        After after = After::AsAnswered;
+    };
+
     QTcpServer m_server;
-    QHash<QByteArray, QList<QByteArray>> m_script;
+    QHash<QByteArray, QList<Scripted>> m_script;
     QPointer<QTcpSocket> m_lastAnswered;
     QList<QByteArray> m_requests;
     int m_connections = 0;

@@ -21,12 +21,15 @@ class TestHttpManager : public QObject, protected HttpTransportKit
 {
     Q_OBJECT
 
+    using After = ScriptedHttpServer::After;
+
     // What one request through a raw script came to.
     struct RawRun
     {
         bool ended = false;
         QByteArray body;
         bool failed = false;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
         qint64 total = -2;
         int progressAtEnd = 0; // downloadProgress since the last readyRead
         int channelFinished = 0;
@@ -63,19 +66,20 @@ class TestHttpManager : public QObject, protected HttpTransportKit
             if (reply->isOpen())
                 run.body += reply->readAll();
             run.failed = reply->error() != QNetworkReply::NoError;
+            run.error = reply->error();
         });
     }
 
     // `answer` to a `verb` request, after a first exchange where asked; then one more request.
     static RawRun runRaw(QNetworkAccessManager &manager, const QByteArray &verb, bool first, const QByteArray &stray,
-                         const QByteArray &answer)
+                         const QByteArray &answer, After after = After::AsAnswered)
     {
         ScriptedHttpServer server;
         RawRun run;
         if (!server.listen())
             return run;
         server.script("/first", okAnswer("first"));
-        server.script("/case", answer);
+        server.script("/case", answer, after);
         server.script("/case", okAnswer("again"));
         server.script("/next", okAnswer("next"));
         const auto ask = [&] {
@@ -542,26 +546,55 @@ private slots:
         // A body far larger than the read buffer, taken in small steps, by length and in
         // chunks that end between the steps. The reply reads from the socket only into the
         // room its buffer has, so it never holds more than that buffer. No size limit is
-        // armed: it grows the buffer on its own.
+        // armed: it grows the buffer on its own. A close (or a reset) that comes meanwhile
+        // waits for the caller: the bytes before it are all taken, and only then does the
+        // answer end, well where the body ran to the close or was whole, else cut short.
         LimitedAccessManager unarmed(nullptr, 0);
         const QByteArray large = patternBytes(300 * 1024);
         QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
         for (qsizetype at = 0; at < large.size(); at += 7000)
             chunked += QByteArray::number(qMin<qsizetype>(7000, large.size() - at), 16) + "\r\n" + large.mid(at, 7000) + "\r\n";
-        for (const QByteArray &answer : {head + "Content-Length: 307200\r\n\r\n" + large, chunked + "0\r\n\r\n"}) {
-            scripted.script("/x", answer);
+        const QByteArray byLength = head + "Content-Length: 307200\r\n\r\n";
+        const QByteArray cut = large.left(200 * 1024);
+        struct Slow
+        {
+            QByteArray answer;
+            ScriptedHttpServer::After after;
+            QByteArray body; // what the caller takes: all of it, or after a reset what came of it
+            QNetworkReply::NetworkError error;
+        };
+        using After = ScriptedHttpServer::After;
+        const QList<Slow> slowReads = {
+            {byLength + large, After::AsAnswered, large, QNetworkReply::NoError},
+            {chunked + "0\r\n\r\n", After::AsAnswered, large, QNetworkReply::NoError},
+            {byLength + large, After::Closes, large, QNetworkReply::NoError},
+            {head + "\r\n" + large, After::Closes, large, QNetworkReply::NoError},
+            {byLength + cut, After::Closes, cut, QNetworkReply::RemoteHostClosedError},
+            {chunked, After::Closes, large, QNetworkReply::RemoteHostClosedError},
+            {byLength + cut, After::Resets, cut, QNetworkReply::RemoteHostClosedError},
+            {chunked, After::Resets, large, QNetworkReply::RemoteHostClosedError},
+        };
+        for (const Slow &slow : slowReads) {
+            scripted.script("/x", slow.answer, slow.after);
             QNetworkReply *reply = unarmed.get(QNetworkRequest(url));
             reply->setReadBufferSize(4096);
             QByteArray taken;
             qint64 mostHeld = 0;
+            bool reading = false;
             QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
                 mostHeld = qMax(mostHeld, reply->bytesAvailable());
-                taken += reply->read(1000);
+                if (reading)
+                    taken += reply->read(1000);
             });
+            // A caller busy at first: the rest of the answer, and the close, come meanwhile.
+            QTest::qWait(200);
+            reading = true;
+            taken += reply->read(1000);
             QVERIFY(waitForEvents([reply] { return reply->isFinished(); }));
             taken += reply->readAll();
-            QCOMPARE(reply->error(), QNetworkReply::NoError);
-            QVERIFY(taken == large);
+            QCOMPARE(reply->error(), slow.error);
+            // A reset may drop what the system had not sent yet.
+            QVERIFY(slow.after == After::Resets ? slow.body.startsWith(taken) : taken == slow.body);
             QVERIFY2(mostHeld <= 4096, qPrintable(QString::number(mostHeld)));
         }
     }
@@ -583,80 +616,108 @@ private slots:
         QTest::addColumn<int>("connections");
         QTest::addColumn<qint64>("total"); // the last downloadProgress's
         QTest::addColumn<bool>("rfcDecides");
+        QTest::addColumn<After>("after"); // what the server does once the answer is written
 
         const QByteArray gzipped = FaultBody::encoded("hello", "gzip");
         const auto row = [](const char *name) { return &QTest::newRow(name); };
         *row("stray answer after a busy caller's (RFC 9112 9.3)")
             << QByteArray("GET") << true << okAnswer("stray") << okAnswer("own") << QByteArray("own") << false << 1 << 2
-            << qint64(3) << true;
+            << qint64(3) << true << After::AsAnswered;
         *row("204 with a body after it (RFC 9110 15.3.5)")
             << QByteArray("GET") << false << QByteArray() << "HTTP/1.1 204 No Content\r\n\r\n" + okAnswer("stray")
-            << QByteArray() << false << 1 << 2 << qint64(0) << true;
+            << QByteArray() << false << 1 << 2 << qint64(0) << true << After::AsAnswered;
         *row("length too short (RFC 9112 9.3)")
             << QByteArray("GET") << false << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nhello")
-            << QByteArray("hel") << false << 1 << 2 << qint64(3) << true;
+            << QByteArray("hel") << false << 1 << 2 << qint64(3) << true << After::AsAnswered;
         *row("length beside chunks (RFC 9112 6.3)")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
-            << QByteArray("hello") << false << 1 << 2 << qint64(5) << true;
+            << QByteArray("hello") << false << 1 << 2 << qint64(5) << true << After::AsAnswered;
         *row("GET closed under it, sent again")
             << QByteArray("GET") << true << QByteArray() << QByteArray() << QByteArray("again") << false << 2 << 2
-            << qint64(5) << false;
+            << qint64(5) << false << After::AsAnswered;
         *row("POST closed under it, not sent again (RFC 9110 9.2.2)")
             << QByteArray("POST") << true << QByteArray() << QByteArray() << QByteArray() << true << 1 << 2 << qint64(0)
-            << true;
+            << true << After::AsAnswered;
         *row("chunk size of 16 digits")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("0000000000000005", "hello")
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
         *row("chunk size of 22 digits")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("0000000000000000000005", "hello")
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
         *row("chunk size of 2^63 (RFC 9112 7.1)")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("8000000000000000", "hello")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
         *row("chunk size not hex (RFC 9112 7.1)")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("zz", "hello")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
         *row("closed within the length")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nhello")
-            << QByteArray("hello") << true << 1 << 2 << qint64(10) << false;
+            << QByteArray("hello") << true << 1 << 2 << qint64(10) << false << After::AsAnswered;
         *row("gzip sent unasked")
             << QByteArray("GET") << false << QByteArray()
             << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzipped.size())
                    + "\r\n\r\n" + gzipped
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
         *row("deflate sent unasked, chunked")
             << QByteArray("GET") << false << QByteArray()
             << chunkedAnswer(QByteArray::number(FaultBody::encoded("hello", "deflate").size(), 16),
                              FaultBody::encoded("hello", "deflate"), "Content-Encoding: deflate\r\n")
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
         *row("content coding unknown (RFC 9110 12.5.3)")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: compress\r\nContent-Length: 5\r\n\r\nhello")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
         *row("transfer coding gzip (RFC 9112 6.1)")
             << QByteArray("GET") << false << QByteArray()
             << "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nConnection: close\r\n\r\n" + gzipped
-            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
         *row("transfer codings gzip, chunked (RFC 9112 6.1)")
             << QByteArray("GET") << false << QByteArray()
             << chunkedAnswer(QByteArray::number(gzipped.size(), 16), gzipped).replace("chunked", "gzip, chunked")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
         *row("101 is final (RFC 9110 15.2.2)")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: close\r\n\r\n")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
         *row("interim 103 before the answer (RFC 9110 15.2)")
             << QByteArray("GET") << false << QByteArray()
             << "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + okAnswer("real")
-            << QByteArray("real") << false << 1 << 1 << qint64(4) << true;
+            << QByteArray("real") << false << 1 << 1 << qint64(4) << true << After::AsAnswered;
         *row("HEAD's total is its length")
             << QByteArray("HEAD") << false << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")
-            << QByteArray() << false << 1 << 1 << qint64(1000) << false;
+            << QByteArray() << false << 1 << 1 << qint64(1000) << false << After::AsAnswered;
         *row("204's total is its length")
             << QByteArray("GET") << false << QByteArray() << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n")
-            << QByteArray() << false << 1 << 1 << qint64(7) << false;
+            << QByteArray() << false << 1 << 1 << qint64(7) << false << After::AsAnswered;
+
+        // A close or a reset ends the answer wherever it falls, as a lost connection: a line
+        // it cuts short is never finished (a chunked body ends with the empty line after its
+        // trailers). An answer that had begun is not sent again, on a kept connection either
+        // (Qt's reply sends a GET cut in its head twice more).
+        const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        struct Cut
+        {
+            const char *place;
+            bool first;
+            QByteArray answer, body;
+        };
+        const QList<Cut> cuts = {
+            {"in the status line (RFC 9110 9.2.2)", false, "HTTP/1.1 20", ""},
+            {"in a kept connection's status line (RFC 9110 9.2.2)", true, "HTTP/1.1 20", ""},
+            {"in a header (RFC 9110 9.2.2)", false, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Cut: ab", ""},
+            {"in a chunk-size line (RFC 9112 8)", false, chunked + "5\r\nhello\r\n1", "hello"},
+            {"in the CRLF after a chunk (RFC 9112 8)", false, chunked + "5\r\nhello\r", "hello"},
+            {"in a trailer (RFC 9112 8)", false, chunked + "5\r\nhello\r\n0\r\nX-Trailer: a", "hello"},
+        };
+        for (const Cut &cut : cuts) {
+            for (const After after : {After::Closes, After::Resets}) {
+                const QByteArray name = QByteArray(after == After::Closes ? "closed " : "reset ") + cut.place;
+                *row(name.constData()) << QByteArray("GET") << cut.first << QByteArray() << cut.answer << cut.body << true
+                                       << 1 << 2 << qint64(cut.body.size()) << true << after;
+            }
+        }
     }
 
     void rawAnswersAgainstQtsReply()
@@ -671,15 +732,18 @@ private slots:
         QFETCH(int, connections);
         QFETCH(qint64, total);
         QFETCH(bool, rfcDecides);
+        QFETCH(After, after);
 
         LimitedAccessManager limited;
-        const RawRun ours = runRaw(limited, verb, first, stray, answer);
+        const RawRun ours = runRaw(limited, verb, first, stray, answer, after);
         QVERIFY(ours.ended);
         QCOMPARE(ours.body, body);
         QCOMPARE(ours.failed, fails);
         QCOMPARE(ours.sent, sent);
         QCOMPARE(ours.connections, connections);
         QCOMPARE(ours.next, QByteArray("next"));
+        if (after != After::AsAnswered && fails)
+            QCOMPARE(ours.error, QNetworkReply::RemoteHostClosedError); // the close, not a time limit
         // As Qt's reply ends: one last downloadProgress, readChannelFinished, finished. (A
         // failure that comes apart from the last bytes may follow a progress report that
         // was due anyway.)
@@ -692,7 +756,7 @@ private slots:
         QCOMPARE(ours.finished, 1);
 
         QNetworkAccessManager plain;
-        const RawRun qts = runRaw(plain, verb, first, stray, answer);
+        const RawRun qts = runRaw(plain, verb, first, stray, answer, after);
         if (rfcDecides) {
             qInfo("Qt's reply: ended %d, failed %d, body \"%s\", sent %d, next \"%s\"", qts.ended, qts.failed,
                   qts.body.left(40).toHex().constData(), qts.sent, qts.next.left(40).constData());

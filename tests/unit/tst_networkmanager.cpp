@@ -1,9 +1,13 @@
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include "eventwait.h"
 #include "channelinfo.h"
@@ -11,7 +15,9 @@
 #include "devicemanager.h"
 #include "downloadfailure.h"
 #include "httpmanager.h"
+#include "limitedaccessmanager.h"
 #include "networkmanager.h"
+#include "replylimits.h"
 #include "settings.h"
 #include "apiclientfixture.h"
 #include "logcapture.h"
@@ -530,6 +536,62 @@ private slots:
         QTest::qWait(800);
         for (DeviceInfo *device : devices->deviceList())
             QVERIFY(device->channelList().isEmpty() || device->channelList().first()->parent() == device);
+    }
+
+    void picturesThatHangLeaveCallsAWay_data()
+    {
+        QTest::addColumn<bool>("closedInHead"); // else silent after the head
+        QTest::newRow("closed inside their heads") << true;
+        QTest::newRow("silent after their heads") << false;
+    }
+
+    // Six pictures fetched as snapshots are (on the API transport's own connections) hang on
+    // the server. Closed inside their heads they end at once, as a lost connection; silent
+    // after their heads they hold their connections until their stall limit (shortened
+    // here). Either way a call to that server made after them is answered meanwhile.
+    void picturesThatHangLeaveCallsAWay()
+    {
+        QFETCH(bool, closedInHead);
+        QVERIFY(f.logIn());
+        const QString path = QStringLiteral("/snap/hung.h264");
+        TestServerFault hang;
+        hang.closeInHead = closedInHead;
+        hang.silentAfterHead = !closedInHead;
+        m_server.setFault(path, hang);
+        const QUrl url(QStringLiteral("http://%1:%2%3").arg(m_server.host()).arg(m_server.httpPort()).arg(path));
+        const int stallMs = kEventWaitMs / 6;
+        QElapsedTimer clock;
+        clock.start();
+        QList<QNetworkReply *> pictures;
+        for (int i = 0; i < 6; ++i) {
+            QNetworkRequest request = LimitedAccessManager::pictureRequest(url);
+            QCOMPARE(request.transferTimeout(), ReplyLimits::kPictureStallMs);
+            request.setTransferTimeout(stallMs);
+            pictures.append(f.client->httpManager()->networkManager()->get(request));
+        }
+        const auto asked = [this, &path] {
+            const QList<TestServerRequest> log = m_server.requestLog();
+            return std::count_if(log.cbegin(), log.cend(), [&path](const TestServerRequest &r) { return r.path == path; });
+        };
+        QVERIFY(waitForEvents([&asked] { return asked() >= 5; }));
+
+        f.client->getUserInfo(f.recorder->callback());
+        QVERIFY(f.recorder->waitFor(1));
+        QCOMPARE(f.recorder->argument(0, 0).property(QStringLiteral("name")).toString(), QStringLiteral("admin"));
+        const auto finished = [&pictures] {
+            return std::count_if(pictures.cbegin(), pictures.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+        };
+        if (!closedInHead)
+            QCOMPARE(finished(), 0); // answered while every picture still hung
+        QVERIFY(waitForEvents([&finished] { return finished() == 6; }));
+        for (QNetworkReply *picture : std::as_const(pictures)) {
+            // A close is a lost connection, not the stall limit's cancel.
+            QCOMPARE(picture->error(), closedInHead ? QNetworkReply::RemoteHostClosedError
+                                                    : QNetworkReply::OperationCanceledError);
+        }
+        if (!closedInHead) // a coarse timer may fire 5 % early
+            QVERIFY2(clock.elapsed() >= stallMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+        qDeleteAll(pictures);
     }
 };
 

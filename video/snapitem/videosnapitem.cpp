@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "httpmanager.h"
+#include "limitedaccessmanager.h"
 #include "networkmanager.h"
 #include "propertyhelpers.h"
 #include "replylimits.h"
@@ -115,7 +116,10 @@ void VideoSnapItemPrivate::updateSnap()
     const QUrl url = ServerAddress::configured().resolve(snapUrl, "snapshot");
     if (url.isEmpty())
         return;
-    QNetworkReply *reply = NetworkManager::instance()->httpManager()->networkManager()->get(QNetworkRequest(url));
+    // A picture: it ends when the server stops sending, and never takes the calls' last
+    // connection to the server.
+    QNetworkReply *reply = NetworkManager::instance()->httpManager()->networkManager()->get(
+        LimitedAccessManager::pictureRequest(url));
     reply->setParent(q);
     const quint64 fetchGeneration = generation;
     // Snapshot bodies are a few hundred kilobytes; one past the limit of every answer is

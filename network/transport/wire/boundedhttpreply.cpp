@@ -16,11 +16,12 @@ QString serverOf(const QUrl &url)
 
 BoundedHttpReply::BoundedHttpReply(HttpConnectionPool *pool, QNetworkAccessManager *manager,
                                    QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
-                                   QIODevice *outgoingData)
+                                   QIODevice *outgoingData, HttpConnectionPool::Use use)
     : QNetworkReply(manager)
     , d(std::make_unique<BoundedHttpReplyPrivate>(this))
 {
     d->pool = pool;
+    d->use = use;
     d->manager = manager;
     d->server = serverOf(request.url());
     d->verb = HttpWireText::verbOf(operation, request);

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-class HttpConnectionPool;
+#include "httpconnectionpool.h"
+
 class BoundedHttpReplyPrivate;
 
 // An HTTP/1.1 reply read on the thread that asked for it, never further ahead than its
@@ -17,7 +18,10 @@ class BoundedHttpReplyPrivate;
 // Plain HTTP only; redirects are not followed (a 3xx is the answer itself).
 // An answer belongs to the request it follows: a kept connection carries the next request
 // only with nothing unread on it, and one whose answer's end is in doubt is not kept. Only
-// a GET or HEAD, or a request none of which left, is sent again on a new connection.
+// a GET or HEAD, or a request none of which left, is sent again on a new connection, and
+// only before its answer began. A close (FIN or reset) ends the answer wherever it falls,
+// once the caller has taken what came before it: well for a body that runs to the close,
+// else as a lost connection.
 // Codings: a request without an Accept-Encoding header of its own asks for identity, and a
 // gzip or deflate body sent all the same is decoded here (any other coding fails the call);
 // where the caller set the header (downloads ask identity and judge the coding themselves),
@@ -28,9 +32,10 @@ class BoundedHttpReply : public QNetworkReply
     Q_OBJECT
 
 public:
+    // `use`: what the reply's turn at the pool is for.
     BoundedHttpReply(HttpConnectionPool *pool, QNetworkAccessManager *manager,
                      QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
-                     QIODevice *outgoingData);
+                     QIODevice *outgoingData, HttpConnectionPool::Use use);
     ~BoundedHttpReply() override;
 
     // Whether this reply can carry `request` for `manager` (plain HTTP with a host, no proxy).

@@ -53,6 +53,8 @@ public:
     void reportProgress();
     qint64 total() const { return announced >= 0 ? announced : received; }
     void peerClosed();
+    bool waitsForCaller() const;
+    void endAtClose();
     void socketFailed(QAbstractSocket::SocketError error);
     bool retryOnNewConnection();
     bool repeatable() const;
@@ -65,6 +67,7 @@ public:
 
     BoundedHttpReply *q;
     QPointer<HttpConnectionPool> pool;
+    HttpConnectionPool::Use use = HttpConnectionPool::Use::Call;
     QPointer<QNetworkAccessManager> manager;
     QString server;
     QByteArray verb;

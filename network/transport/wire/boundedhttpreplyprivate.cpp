@@ -61,7 +61,7 @@ void BoundedHttpReplyPrivate::start()
         return;
     }
     restartTransferTimer();
-    pool->acquire(server, q, [this](QTcpSocket *idle) { take(idle); });
+    pool->acquire(server, q, use, [this](QTcpSocket *idle) { take(idle); });
 }
 
 void BoundedHttpReplyPrivate::take(QTcpSocket *idle)
@@ -142,13 +142,25 @@ void BoundedHttpReplyPrivate::process()
 {
     processQueued = false;
     const QPointer<BoundedHttpReply> alive(q);
+    if (socket && socket->bytesAvailable() > 0)
+        answerStarted = true;
     while (alive && socket && !done() && step()) {
     }
     if (alive && !done())
         reportProgress();
-    // A closed connection is judged once what it brought has been taken.
-    if (alive && socket && !done() && closedByPeer && socket->bytesAvailable() == 0)
-        peerClosed();
+    // A closed connection is judged once what it brought has been taken as far as it can
+    // be: a line it cut short is never finished, and only body bytes the caller has no
+    // room for yet are waited for.
+    if (alive && socket && !done() && closedByPeer && !waitsForCaller())
+        endAtClose();
+}
+
+// Body bytes wait in the socket only because the caller's read buffer is full: the
+// caller's next read takes them.
+bool BoundedHttpReplyPrivate::waitsForCaller() const
+{
+    const bool inBody = stage == Stage::FixedBody || stage == Stage::ChunkData || stage == Stage::UntilClose;
+    return inBody && socket->bytesAvailable() > 0 && room() == 0;
 }
 
 // One piece of the answer, as far as the socket and the read buffer allow; false when
@@ -413,15 +425,20 @@ void BoundedHttpReplyPrivate::reportProgress()
     emit q->downloadProgress(received, announced);
 }
 
+// A FIN or a reset, wherever it falls: what came before it is taken first, then process()
+// judges the close.
 void BoundedHttpReplyPrivate::peerClosed()
 {
     if (!socket || done())
         return;
     closedByPeer = true;
-    if (socket->bytesAvailable() > 0) {
-        process(); // what came before the close is taken first; process() comes back here
-        return;
-    }
+    process();
+}
+
+// Nothing more of the answer can come: a body that runs to the close has ended, any other
+// answer is cut short.
+void BoundedHttpReplyPrivate::endAtClose()
+{
     if (stage == Stage::UntilClose) {
         keepAlive = false;
         complete();

@@ -13,15 +13,11 @@ HttpConnectionPool::HttpConnectionPool(QObject *parent)
 
 HttpConnectionPool::~HttpConnectionPool() = default;
 
-void HttpConnectionPool::acquire(const QString &server, QObject *owner, const Grant &grant)
+void HttpConnectionPool::acquire(const QString &server, QObject *owner, Use use, const Grant &grant)
 {
-    Server &entry = m_servers[server];
-    if (entry.inUse >= limit() || !entry.waiting.isEmpty()) {
-        entry.waiting.append({owner, grant});
-        return;
-    }
-    entry.inUse += 1;
-    grant(takeIdle(entry));
+    // Behind those that wait, served at once where its turn can come.
+    m_servers[server].waiting.append({owner, use, grant});
+    serveWaiting(server);
 }
 
 void HttpConnectionPool::release(const QString &server, QTcpSocket *keptAlive)
@@ -85,12 +81,28 @@ void HttpConnectionPool::serveWaiting(const QString &server)
     // Looked up again each time: a grant may start or end other turns.
     for (;;) {
         Server &entry = m_servers[server];
-        if (entry.inUse >= limit() || entry.waiting.isEmpty())
+        const qsizetype next = nextToServe(entry);
+        if (next < 0)
             return;
-        const Waiter next = entry.waiting.takeFirst();
-        if (!next.owner)
-            continue;
+        const Waiter waiter = entry.waiting.takeAt(next);
         entry.inUse += 1;
-        next.grant(takeIdle(entry));
+        waiter.grant(takeIdle(entry));
     }
+}
+
+// The first waiter whose turn can come now, or -1; those whose owner is gone are dropped.
+qsizetype HttpConnectionPool::nextToServe(Server &server) const
+{
+    server.waiting.removeIf([](const Waiter &waiter) { return !waiter.owner; });
+    for (qsizetype at = 0; at < server.waiting.size(); ++at) {
+        if (fits(server, server.waiting.at(at).use))
+            return at;
+    }
+    return -1;
+}
+
+bool HttpConnectionPool::fits(const Server &server, Use use) const
+{
+    // A picture leaves one connection free for the calls.
+    return server.inUse < (use == Use::Picture ? limit() - 1 : limit());
 }

@@ -13,12 +13,18 @@ class QTcpSocket;
 // The connections of one access manager, by server: at most kPerServer in use at once (as
 // browsers and Qt's own stack hold, so that a page of pictures does not flood its server),
 // a request past that waiting for one to come free, and the kept-alive idle ones reused.
+// Requests take their turns in the order they came, but a picture takes a connection only
+// while another stays free for the calls: pictures that hang or crawl never hold every
+// connection to their server, and a call passes the pictures that wait.
 class HttpConnectionPool : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kPerServer = 6;
+
+    // What a turn is for.
+    enum class Use { Call, Picture };
 
     // Called once it is the request's turn: with an idle kept-alive connection, or null
     // to open a new one. The turn is the caller's until release().
@@ -28,7 +34,7 @@ public:
     ~HttpConnectionPool() override;
 
     // `owner` gone before its turn: the turn passes to the next.
-    void acquire(const QString &server, QObject *owner, const Grant &grant);
+    void acquire(const QString &server, QObject *owner, Use use, const Grant &grant);
     // Ends a turn. `keptAlive`, if any, is a connection whose answer was read to its end
     // and that the server keeps open: the pool takes it for the next request.
     void release(const QString &server, QTcpSocket *keptAlive);
@@ -45,6 +51,7 @@ private:
     struct Waiter
     {
         QPointer<QObject> owner;
+        Use use = Use::Call;
         Grant grant;
     };
     struct Server
@@ -57,6 +64,8 @@ private:
     QTcpSocket *takeIdle(Server &server);
     void dropIdle(const QString &server, QTcpSocket *socket);
     void serveWaiting(const QString &server);
+    qsizetype nextToServe(Server &server) const;
+    bool fits(const Server &server, Use use) const;
 
     int limit() const { return m_admitAll ? std::numeric_limits<int>::max() : kPerServer; }
 
