@@ -108,23 +108,31 @@ e2e_cleanup() {
     touch "$E2E_DIR/hover-stop"
     wait "$E2E_HOVER_PID" 2>/dev/null || true
   fi
-  if [ -n "$E2E_CLIENT_PID" ] && kill -0 "$E2E_CLIENT_PID" 2>/dev/null; then
-    kill "$E2E_CLIENT_PID" 2>/dev/null || true
-    wait "$E2E_CLIENT_PID" 2>/dev/null || true
+  e2e_end_process "$E2E_CLIENT_PID" "the client"
+  [ -n "$E2E_SERVER_SHARED" ] || e2e_end_process "$E2E_SERVER_PID" "the test server"
+  e2e_end_process "$E2E_WM_PID" "the window manager"
+  # Ended, not left to the pipe's end: the processes started since hold that open too.
+  e2e_end_process "$E2E_ASK_PID" "zelka_x_ask"
+}
+
+# Ends a process of the run's (PID, empty for none) with SIGTERM and reaps it. One that is
+# still there 15 s later has its threads' stacks printed (evidence of where it hung) and is
+# killed: a run that passed once waited here until CTest's time-out, with no word of which.
+e2e_end_process() {
+  local pid=$1 what=$2 waited
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill "$pid" 2>/dev/null || true
+  for ((waited = 0; waited < 150; waited++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    [ -z "$(ps -o stat= -p "$pid" 2>/dev/null | grep Z)" ] || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null && [ -z "$(ps -o stat= -p "$pid" 2>/dev/null | grep Z)" ]; then
+    echo "e2e: $what (pid $pid) did not end within 15 s of SIGTERM; its threads:" >&2
+    timeout 60 gdb -p "$pid" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' >&2 || true
+    kill -9 "$pid" 2>/dev/null || true
   fi
-  if [ -n "$E2E_SERVER_PID" ] && [ -z "$E2E_SERVER_SHARED" ] && kill -0 "$E2E_SERVER_PID" 2>/dev/null; then
-    kill "$E2E_SERVER_PID" 2>/dev/null || true
-    wait "$E2E_SERVER_PID" 2>/dev/null || true
-  fi
-  if [ -n "$E2E_WM_PID" ]; then
-    kill "$E2E_WM_PID" 2>/dev/null || true
-    wait "$E2E_WM_PID" 2>/dev/null || true
-  fi
-  if [ -n "$E2E_ASK_PID" ]; then
-    # Ended, not left to the pipe's end: the processes started since hold that open too.
-    kill "$E2E_ASK_PID" 2>/dev/null || true
-    wait "$E2E_ASK_PID" 2>/dev/null || true
-  fi
+  wait "$pid" 2>/dev/null || true
 }
 
 # The rest before check N + 1 of a wait: most waits end within a frame or two, so the

@@ -201,7 +201,7 @@ private slots:
             f.cutAt = at;
             return f;
         };
-        QCOMPARE(everyRecord().size(), 14);
+        QCOMPARE(everyRecord().size(), 16);
         TestServerFault atMedia = cut(record, "video/mp4", false);
         atMedia.cutBeforeBox = "mdat";
         QVERIFY(FaultBody::boxStart(record, "mdat") > FaultBody::boxStart(record, "moov"));
@@ -600,7 +600,7 @@ private slots:
     void recordsOfEveryContainerAreTaken()
     {
         const QList<Record> records = everyRecord();
-        QCOMPARE(records.size(), 14);
+        QCOMPARE(records.size(), 16);
         QStringList refused;
         for (const Record &record : records) {
             QVERIFY2(record.body.size() > 1000, record.name);
@@ -928,6 +928,7 @@ private:
                            "-c:v", "mpeg1video", "-r", "25", "-f", "mpeg", "rec1.mpg",
                            "-c:v", "libx264", "-f", "h264", "rec.h264", "-c:v", "libx265", "-x265-params", "log-level=error",
                            "-f", "hevc", "rec.h265", "-c:v", "libx264", "-f", "mp4", "last.mp4",
+                           "-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-f", "mp4", "hevc.mp4",
                            "-c:v", "libx264", "-flvflags", "no_duration_filesize", "-f", "flv", "nosize.flv"})
             || !madeByFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-f", "lavfi", "-i",
                                          "sine=duration=2"}
@@ -944,7 +945,8 @@ private:
         };
         const QByteArray frag = made("frag.mp4"), psTwo = made("rec.mpg"), psOne = made("rec1.mpg");
         const QByteArray h264 = made("rec.h264"), h265 = made("rec.h265"), open = FaultBody::withMediaToTheEnd(mp4);
-        const QByteArray movieLast = FaultBody::withLastBoxToTheEnd(made("last.mp4"), "moov");
+        const QByteArray sizedMovieLast = made("last.mp4"), hevc = made("hevc.mp4");
+        const QByteArray movieLast = FaultBody::withLastBoxToTheEnd(sizedMovieLast, "moov");
         const QByteArray av = made("av.mp4"), avLast = FaultBody::withLastBoxToTheEnd(made("avlast.mp4"), "moov");
         const QByteArray pack("\0\0\1\xBA", 4);
         const auto packs = [&pack](const QByteArray &ps) { return QList<qsizetype>{ps.indexOf(pack, 1)}; };
@@ -972,6 +974,8 @@ private:
             {"av.mp4", av, true, true, {}, at60(av), media(av)},
             {"avlast.mp4", avLast, false, true, {FaultBody::boxStart(avLast, "moov")}, {avLast.size() - 37}, {},
              {FaultBody::trackStart(avLast, 2)}},
+            {"moovlast.mp4", sizedMovieLast, true, true, {FaultBody::boxStart(sizedMovieLast, "moov")}, at60(sizedMovieLast)},
+            {"hevc.mp4", hevc, true, true, {}, at60(hevc), media(hevc)},
         };
         m_pictureless = {{"audio.mp4", made("audio.mp4")}, {"audio.flv", made("audio.flv")}, {"audio.ts", made("audio.ts")}};
         m_paddedTs = made("cbr.ts");
