@@ -42,10 +42,15 @@ QByteArray FaultBody::withLastBoxToTheEnd(const QByteArray &mp4, const QByteArra
     return edited;
 }
 
-qint64 FaultBody::boxStart(const QByteArray &mp4, const QByteArray &type)
+namespace {
+
+// Where the `nth` box of `type` (from 1) starts among the boxes that follow one another
+// from `from` to the body's end; -1 where there is none.
+qint64 nthBoxStart(const QByteArray &mp4, qint64 from, const QByteArray &type, int nth)
 {
-    for (qsizetype at = 0; at + 8 <= mp4.size();) {
-        if (mp4.mid(at + 4, 4) == type)
+    int seen = 0;
+    for (qint64 at = from; at + 8 <= mp4.size();) {
+        if (mp4.mid(at + 4, 4) == type && ++seen == nth)
             return at;
         const quint32 size = qFromBigEndian<quint32>(mp4.constData() + at);
         if (size < 8)
@@ -55,21 +60,17 @@ qint64 FaultBody::boxStart(const QByteArray &mp4, const QByteArray &type)
     return -1;
 }
 
+} // namespace
+
+qint64 FaultBody::boxStart(const QByteArray &mp4, const QByteArray &type)
+{
+    return nthBoxStart(mp4, 0, type, 1);
+}
+
 qint64 FaultBody::trackStart(const QByteArray &mp4, int nth)
 {
     const qint64 movie = boxStart(mp4, "moov");
-    if (movie < 0)
-        return -1;
-    int seen = 0;
-    for (qint64 at = movie + 8; at + 8 <= mp4.size();) {
-        if (mp4.mid(at + 4, 4) == "trak" && ++seen == nth)
-            return at;
-        const quint32 size = qFromBigEndian<quint32>(mp4.constData() + at);
-        if (size < 8)
-            return -1;
-        at += size;
-    }
-    return -1;
+    return movie < 0 ? -1 : nthBoxStart(mp4, movie + 8, "trak", nth);
 }
 
 qint64 FaultBody::flvTagEnd(const QByteArray &flv, int count)
