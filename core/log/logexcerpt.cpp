@@ -15,7 +15,8 @@ QString LogExcerpt::of(const QByteArray &bytes)
         const bool shown = QChar::isPrint(character) && character != QChar::ReplacementCharacter;
         excerpt += shown ? QString::fromUcs4(&character, 1) : QStringLiteral(".");
     }
-    if (excerpt.toUtf8().size() < bytes.size())
+    // Cut where characters were left, or bytes beyond the start that was read.
+    if (characters > kMaxCharacters || bytes.size() > 4 * kMaxCharacters)
         excerpt += QStringLiteral("... (%1 bytes)").arg(bytes.size());
     return excerpt;
 }

@@ -81,9 +81,13 @@ Mp4MovieIndex Mp4BoxWalk::index() const
         return m_index;
     // A movie box that runs to the end is read as far as it came: cut inside one of its
     // boxes, they do not add up to it.
-    if (m_movieToTheEnd && m_movie.kept())
-        return Mp4MovieIndex::read(m_movie.bytes());
-    return {};
+    if (!m_movieToTheEnd || !m_movie.kept())
+        return {};
+    if (m_openIndexBytes != m_movie.bytes().size()) {
+        m_openIndex = Mp4MovieIndex::read(m_movie.bytes());
+        m_openIndexBytes = m_movie.bytes().size();
+    }
+    return m_openIndex;
 }
 
 bool Mp4BoxWalk::wholeHere() const

@@ -41,6 +41,9 @@ private:
     BodySpan m_movie;
     bool m_indexRead = false; // m_index holds what a movie box of its own size says
     Mp4MovieIndex m_index;
+    // What a movie box that runs to the end says as far as it came, read once for that length.
+    mutable Mp4MovieIndex m_openIndex;
+    mutable qsizetype m_openIndexBytes = -1;
     BodySpan m_fragment; // the movie fragment ("moof") being read
     qint64 m_fragmentAt = 0;
     bool m_fragmentWithVideo = false;
