@@ -1,6 +1,7 @@
 #include "rtsprestarter.h"
 
 #include "rtspserverprocess.h"
+#include "threadhandover.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -93,11 +94,14 @@ void RtspRestarter::stop()
 // state is the process's, under its lock. Events still queued when this goes are dropped.
 void RtspRestarter::endNoticed()
 {
-    QCoreApplication::postEvent(this, new QEvent(endEventType()));
+    auto *event = new QEvent(endEventType());
+    ZELKA_HAND_OVER(event); // through Qt's event queue, which the thread sanitizer cannot see
+    QCoreApplication::postEvent(this, event);
 }
 
 void RtspRestarter::customEvent(QEvent *event)
 {
+    ZELKA_TAKE_OVER(event);
     if (event->type() == endEventType())
         d->startAgain();
 }

@@ -27,6 +27,7 @@ bool wasClosed(int id)
 ChannelProbe::~ChannelProbe()
 {
     close();
+    const std::lock_guard<std::mutex> lock(m_mutex); // see noteChange()
 }
 
 int ChannelProbe::protocolOf(const QString &url)
@@ -130,8 +131,8 @@ void ChannelProbe::record(ZELKA_CALLBACK_TYPE type, int mediaType, int64_t data,
             m_firstPicture = QByteArray(reinterpret_cast<const char *>(data), info->width * info->height * 3 / 2);
         m_events.push_back(event);
         ++m_changes;
+        m_changed.notify_all();
     }
-    m_changed.notify_all();
     if (picture && m_onPicture) {
         m_onPicture(*this);
         noteChange();
@@ -140,12 +141,12 @@ void ChannelProbe::record(ZELKA_CALLBACK_TYPE type, int mediaType, int64_t data,
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 }
 
+// Told under the lock, which the destructor takes too: a callback that closed its own
+// channel runs on after the close returned, and must be out of the lock before the probe goes.
 void ChannelProbe::noteChange()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_changes;
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_changes;
     m_changed.notify_all();
 }
 
