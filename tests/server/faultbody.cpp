@@ -81,12 +81,6 @@ qint64 FaultBody::flvTagEnd(const QByteArray &flv, int count)
     return at;
 }
 
-QByteArray FaultBody::nullPackets(int count)
-{
-    const QByteArray packet = QByteArray("\x47\x1F\xFF\x10", 4) + QByteArray(184, '\xFF');
-    return packet.repeated(count);
-}
-
 namespace {
 
 // The CRC of MPEG-TS table sections (CRC-32/MPEG-2: not reflected, no final inversion).
@@ -112,22 +106,110 @@ QByteArray tablePacket(quint16 pid, const QByteArray &section)
 
 } // namespace
 
+QList<qint64> FaultBody::boxEnds(const QByteArray &mp4)
+{
+    QList<qint64> ends;
+    for (qint64 at = 0; at + 8 <= mp4.size();) {
+        qint64 size = qFromBigEndian<quint32>(mp4.constData() + at);
+        if (size == 1 && at + 16 <= mp4.size())
+            size = qint64(qFromBigEndian<quint64>(mp4.constData() + at + 8));
+        else if (size == 0)
+            size = mp4.size() - at;
+        if (size < 8)
+            break;
+        at += size;
+        ends.append(at);
+    }
+    return ends;
+}
+
+QList<qint64> FaultBody::flvTagEnds(const QByteArray &flv)
+{
+    QList<qint64> ends;
+    for (int count = 0;; ++count) {
+        const qint64 end = flvTagEnd(flv, count);
+        if (end > flv.size() || (!ends.isEmpty() && end == ends.last()))
+            return ends;
+        ends.append(end);
+    }
+}
+
+QList<qint64> FaultBody::psUnitEnds(const QByteArray &ps)
+{
+    QList<qint64> ends;
+    for (qint64 at = 0; at + 6 <= ps.size() && ps.mid(at, 3) == QByteArray("\0\0\1", 3);) {
+        const auto code = quint8(ps[at + 3]);
+        if (code == 0xBA) // a pack header: MPEG-2's 14 bytes and its stuffing, or MPEG-1's 12
+            at += (quint8(ps[at + 4]) & 0xC0) == 0x40 ? 14 + (quint8(ps[at + 13]) & 0x07) : 12;
+        else if (code == 0xB9)
+            at += 4;
+        else
+            at += 6 + qFromBigEndian<quint16>(ps.constData() + at + 4);
+        ends.append(qMin<qint64>(at, ps.size()));
+    }
+    return ends;
+}
+
+QList<qint64> FaultBody::nalUnitEnds(const QByteArray &annexB)
+{
+    QList<qint64> ends;
+    for (qint64 at = annexB.indexOf(QByteArray("\0\0\1", 3), 1); at > 0; at = annexB.indexOf(QByteArray("\0\0\1", 3), at + 3)) {
+        if (annexB[at - 1] == 0) // a four-byte start code: its first zero may end the unit before, or open the next
+            ends.append(at - 1);
+        ends.append(at);
+    }
+    ends.append(annexB.size());
+    return ends;
+}
+
+QByteArray FaultBody::psWithStreamMap(const QByteArray &annexB, quint8 streamType)
+{
+    // An MPEG-2 pack header: the clock reference (all zero but its markers), the mux rate, no stuffing.
+    const QByteArray pack("\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8", 14);
+    // The map: current, version 0; no program descriptors; one stream, E0, of `streamType`; its CRC.
+    QByteArray map = QByteArray("\x00\x00\x01\xBC\x00\x0E\xE0\xFF\x00\x00\x00\x04", 12) + char(streamType)
+        + QByteArray("\xE0\x00\x00", 3);
+    QByteArray crc(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(sectionCrc(map), crc.data());
+    map += crc;
+    QByteArray ps;
+    constexpr qsizetype kMaxPayload = 60000;
+    for (qsizetype at = 0; at < annexB.size(); at += kMaxPayload) {
+        const QByteArray payload = annexB.mid(at, kMaxPayload);
+        QByteArray length(2, Qt::Uninitialized);
+        qToBigEndian<quint16>(quint16(payload.size() + 3), length.data());
+        ps += pack + (at == 0 ? map : QByteArray()) + QByteArray("\x00\x00\x01\xE0", 4) + length
+            + QByteArray("\x80\x00\x00", 3) + payload;
+    }
+    return ps + QByteArray("\x00\x00\x01\xB9", 4);
+}
+
+QByteArray FaultBody::nullPackets(int count)
+{
+    const QByteArray packet = QByteArray("\x47\x1F\xFF\x10", 4) + QByteArray(184, '\xFF');
+    return packet.repeated(count);
+}
+
+
 QByteArray FaultBody::tsRecord(int packets)
 {
     constexpr quint16 mapPid = 0x1000, videoPid = 0x0100;
     // Program 1, its map on mapPid; the map: the clock and one H.264 stream on videoPid.
     const QByteArray association("\x00\xB0\x0D\x00\x01\xC1\x00\x00\x00\x01\xF0\x00", 12);
     const QByteArray map("\x02\xB0\x12\x00\x01\xC1\x00\x00\xE1\x00\xF0\x00\x1B\xE1\x00\xF0\x00", 17);
-    QByteArray record = tablePacket(0, association) + tablePacket(mapPid, map);
-    for (int i = 0; i < qMax(packets, 3) - 2; ++i) {
-        const bool first = i == 0;
-        QByteArray packet = QByteArray("\x47", 1) + char((first ? 0x40 : 0) | videoPid >> 8) + char(videoPid & 0xFF)
-            + char(0x10 | (i & 0x0F));
-        if (first) // a video PES of unbounded length, no optional fields
-            packet += QByteArray("\x00\x00\x01\xE0\x00\x00\x80\x00\x00", 9);
-        record += packet + QByteArray(188 - packet.size(), '\xFF');
-    }
-    return record;
+    // A 16 x 16 grey picture as x264 codes it (its SPS, PPS and IDR slice), which ffmpeg decodes.
+    const QByteArray picture("\x00\x00\x00\x01\x67\x42\xC0\x0A\xDA\x7B\x01\x10\x00\x00\x03\x00\x10\x00\x00"
+                             "\x03\x03\x20\xF1\x22\x6A\x00\x00\x00\x01\x68\xCE\x0F\xC8\x00\x00\x01\x65\x88"
+                             "\x84\x3A\x26\x28\x0E",
+                             43);
+    // A video PES of unbounded length, no optional fields, the picture its payload; the
+    // packet's adaptation field stuffs it out to 188 bytes.
+    const QByteArray pes = QByteArray("\x00\x00\x01\xE0\x00\x00\x80\x00\x00", 9) + picture;
+    const int adaptation = 188 - 4 - int(pes.size()) - 1;
+    const QByteArray stuffing = char(0x00) + QByteArray(adaptation - 1, '\xFF'); // no flags, then stuffing bytes
+    const QByteArray video = QByteArray("\x47", 1) + char(0x40 | videoPid >> 8) + char(videoPid & 0xFF) + '\x30'
+        + char(adaptation) + stuffing + pes;
+    return tablePacket(0, association) + tablePacket(mapPid, map) + video + nullPackets(qMax(packets, 3) - 3);
 }
 
 QByteArray FaultBody::errorPicture(const QByteArray &format)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 // Bodies a faulty server sends in place of the plain one: encoded (gzip or deflate, as
 // servers do whatever the client asked for), an MP4 whose last box runs to the end, or an
@@ -22,11 +23,23 @@ public:
     static qint64 trackStart(const QByteArray &mp4, int nth);
     // Where the FLV's `count`th tag ends, its PreviousTagSize included (0: its header's end).
     static qint64 flvTagEnd(const QByteArray &flv, int count);
+    // Where each of a record's own units ends, in order, up to the body's end: an MP4's
+    // top-level boxes, an FLV's header and tags, an MPEG-PS's packs, PES packets and end
+    // codes, raw H.264/H.265's NAL units (where each next start code begins, before and
+    // after the extra zero of a four-byte one).
+    static QList<qint64> boxEnds(const QByteArray &mp4);
+    static QList<qint64> flvTagEnds(const QByteArray &flv);
+    static QList<qint64> psUnitEnds(const QByteArray &ps);
+    static QList<qint64> nalUnitEnds(const QByteArray &annexB);
+    // An MPEG-PS as GB28181 recorders write it: a pack header, the stream map (naming the
+    // video stream E0 by `streamType`, 0x1B for H.264, 0x24 for H.265) with the first, then
+    // the elementary stream in PES packets of at most 60000 bytes, a pack each.
+    static QByteArray psWithStreamMap(const QByteArray &annexB, quint8 streamType);
     // MPEG-TS null packets (PID 0x1FFF), padding that holds nothing.
     static QByteArray nullPackets(int count);
     // The smallest MPEG-TS record, `packets` long (three at the least): a program table,
-    // the program's map naming an H.264 stream, and that stream's packets, the first
-    // starting a picture, the rest stuffing.
+    // the program's map naming an H.264 stream, and that stream's one packet, a picture,
+    // then null packets.
     static QByteArray tsRecord(int packets);
     // A small picture of an error text, as servers answer with one in place of a record, in
     // a format Qt writes ("png", "jpeg").

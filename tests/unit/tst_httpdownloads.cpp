@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -230,7 +234,9 @@ private slots:
             f.closeDelimited = qstrcmp(framing, "close") == 0;
             return f;
         };
-        TestServerFault paddingBomb = answer(200, ts, "video/mp2t");
+        // A TS's program tables, then null packets: a record's start that never shows a picture.
+        const QByteArray tables = tsRecord(3).left(2 * 188);
+        TestServerFault paddingBomb = answer(200, tables, "video/mp2t");
         paddingBomb.gzipNullPackets = qint64(1) << 30;
         TestServerFault closeMidBody = answer(200, record, "video/mp4");
         closeMidBody.closeMidBody = true;
@@ -287,7 +293,8 @@ private slots:
             {"null packets in chunks", typed(answer(200, nulls, "video/mp2t"), "chunks"), 3, nulls, notTheFile},
             {"null packets to the close", typed(answer(200, nulls, "video/mp2t"), "close"), 3, nulls, notTheFile},
             {"gzip bomb of zeros", bomb, 3, QByteArray(64 * 1024, '\0'), notTheFile},
-            {"gzip bomb of a TS's start and null packets", paddingBomb, 3, ts.left(64 * 1024), notTheFile},
+            {"gzip bomb of a TS's tables and null packets", paddingBomb, 3, (tables + FaultBody::nullPackets(400)).left(64 * 1024),
+             notTheFile},
         };
         QStringList passed;
         for (const Case &c : cases) {
@@ -763,13 +770,16 @@ private slots:
         QVERIFY2(m_paddedTs.size() > 50 * padded.size(), qPrintable(QStringLiteral("%1 to %2").arg(m_paddedTs.size()).arg(padded.size())));
         QCOMPARE(judged(padded, padded.size(), {}, "gzip", 64 * 1024).verdict, V::Complete);
 
-        // Bombs, each fed at once: the decoding stops inside the piece.
-        const QByteArray ts = everyRecord().at(3).body;
+        // Bombs, each fed at once: the decoding stops inside the piece. A record whose
+        // picture came is read on through padding of any length, within its room.
+        const QByteArray ts = everyRecord().at(3).body, tables = tsRecord(3).left(2 * 188);
         const QByteArray nulls = FaultBody::nullPackets(FaultBody::kNullMemberPackets);
-        QByteArray padding = FaultBody::encoded(ts, "gzip");
+        QByteArray padding = FaultBody::encoded(tables, "gzip"), paddedRecord = FaultBody::encoded(ts, "gzip");
         const QByteArray nullMember = FaultBody::encoded(nulls, "gzip");
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
             padding += nullMember;
+            paddedRecord += nullMember;
+        }
         const QByteArray zeros = FaultBody::encoded(QByteArray(64 * 1024 * 1024, '\0'), "gzip");
         struct Bomb
         {
@@ -779,7 +789,7 @@ private slots:
         };
         const QList<Bomb> bombs = {
             {"zeros", zeros, 1024 * 1024},
-            {"a TS's start, then null packets", padding, ts.size() + RecordWalk::kMaxBytesWithoutPicture + 2 * nulls.size()},
+            {"a TS's tables, then null packets", padding, RecordWalk::kMaxBytesWithoutPicture + 2 * nulls.size()},
         };
         for (const Bomb &bomb : bombs) {
             const Judged j = judged(bomb.body, bomb.body.size(), {}, "gzip", bomb.body.size());
@@ -787,6 +797,11 @@ private slots:
             QVERIFY2(j.decoded <= bomb.stopsWithin, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(bomb.name)).arg(j.decoded)));
         }
         QCOMPARE(judged(padding, padding.size(), {}, "gzip", 64 * 1024).verdict, V::ErrorDocument);
+        const Judged read = judged(paddedRecord, paddedRecord.size(), {}, "gzip", 64 * 1024);
+        QCOMPARE(read.verdict, V::Complete);
+        QCOMPARE(read.decoded, ts.size() + 40 * nulls.size());
+        const qint64 room = DownloadBodyCheck::kFreeSpaceReserveBytes + 20 * nulls.size();
+        QCOMPARE(judged(paddedRecord, paddedRecord.size(), {}, "gzip", 64 * 1024, room).verdict, V::NoRoom);
 
         // The room: what the folder has free, less the reserve for an encoded body.
         const qint64 reserve = DownloadBodyCheck::kFreeSpaceReserveBytes;
@@ -798,6 +813,51 @@ private slots:
         QCOMPARE(judged(gzipped, gzipped.size(), {}, "gzip", 4096, mp4.size()).verdict, V::NoRoom);
         QCOMPARE(judged(mp4, mp4.size(), {}, {}, 4096, mp4.size() - 1).verdict, V::NoRoom);
         QCOMPARE(judged(mp4, mp4.size(), {}, {}, 4096, mp4.size()).verdict, V::Complete);
+    }
+
+    // Real records as ffmpeg writes them, in every layout the platform's recorders use, each
+    // fed to the verdict in small pieces: whole under a length, chunks and the close; cut at
+    // every boundary of its own framing and at every packet ffprobe places, under each
+    // framing (the cut sent as a whole); and with zeros, 0xFF or padding in place of its
+    // pictures. Whole, a record is complete, ended by the close where its own index or size
+    // proves its end; cut inside a unit, or where an index or size it carries says it goes
+    // on, it is never complete; cut where nothing it carries tells, the transport's word
+    // stands once it holds a picture (none before ffprobe's first video packet); with no
+    // picture in it, it is not the file.
+    void verdictOnRealRecords()
+    {
+        using V = DownloadBodyCheck::Verdict;
+        const QList<RealRecord> &records = realRecords();
+        QVERIFY(records.size() >= 28);
+        QStringList wrong;
+        int judgedCuts = 0;
+        for (const RealRecord &r : records) {
+            QVERIFY2(r.pictureFrom >= 0 && r.pictureFrom < r.body.size(), qPrintable(r.name));
+            const QList<qint64> cuts = r.cuts();
+            const QList<std::array<V, 3>> verdicts = verdictsAtCuts(r.body, cuts, r.body.size() > 1024 * 1024 ? 65521 : 1);
+            for (qsizetype i = 0; i < cuts.size(); ++i) {
+                for (int framing = 0; framing < 3; ++framing) {
+                    const QList<V> expected = r.expected(cuts.at(i), framing);
+                    if (!expected.contains(verdicts.at(i).at(framing)))
+                        wrong << QStringLiteral("%1 cut at %2 of %3 by %4: verdict %5")
+                                     .arg(r.name).arg(cuts.at(i)).arg(r.body.size())
+                                     .arg(QLatin1String(kFramings[framing])).arg(int(verdicts.at(i).at(framing)));
+                }
+            }
+            judgedCuts += int(cuts.size());
+            for (const auto &[how, body] : withoutPictures(r)) {
+                for (int framing = 0; framing < 3; ++framing) {
+                    const V verdict = verdictsAtCuts(body, {body.size()}, 1).first().at(framing);
+                    if (verdict != V::ErrorDocument)
+                        wrong << QStringLiteral("%1 with %2 in place of its pictures, by %3: verdict %4")
+                                     .arg(r.name, how, QLatin1String(kFramings[framing])).arg(int(verdict));
+                }
+            }
+        }
+        qInfo("%d records, %d cuts", int(records.size()), judgedCuts);
+        for (const QString &line : std::as_const(wrong))
+            qWarning("%s", qPrintable(line));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 wrong, the first: %2").arg(wrong.size()).arg(wrong.value(0))));
     }
 
     // The FLV, MPEG-TS and MP4 walks on real records cut where their framing tells, fed in pieces
@@ -960,10 +1020,10 @@ private:
         m_records = {
             {"record.mp4", mp4, true, true, {}, at60(mp4), media(mp4)},
             {"record.flv", flv, true, true, {}, {FaultBody::flvTagEnd(flv, 1) + 12}, {FaultBody::flvTagEnd(flv, 3)}},
-            {"open.mp4", open, false, true, {FaultBody::boxStart(open, "mdat")}, at60(open),
+            {"open.mp4", open, true, true, {FaultBody::boxStart(open, "mdat")}, at60(open),
              {FaultBody::boxStart(open, "mdat") + 8}},
             {"seg000.ts", ts, false, true, {20 * 188}, {20 * 188 + 100}},
-            {"frag.mp4", frag, false, true, {secondFragment}, at60(frag)},
+            {"frag.mp4", frag, true, true, {secondFragment}, at60(frag), {}, {FaultBody::boxStart(frag, "mfra")}},
             {"rec.ts", made("rec.ts"), false, true, {10 * 188}, {10 * 188 + 50}},
             {"rec.mpg", psTwo, false, true, packs(psTwo), inPacks(psTwo)},
             {"rec1.mpg", psOne, false, true, packs(psOne), inPacks(psOne)},
@@ -980,6 +1040,350 @@ private:
         m_pictureless = {{"audio.mp4", made("audio.mp4")}, {"audio.flv", made("audio.flv")}, {"audio.ts", made("audio.ts")}};
         m_paddedTs = made("cbr.ts");
         return m_records;
+    }
+
+    // A record as ffmpeg wrote it, and what the verdict of each cut of it may be.
+    struct RealRecord
+    {
+        QString name;
+        QByteArray body;
+        QList<qint64> unitEnds;    // its own framing's boundaries, its end the last
+        QList<qint64> packets;     // where ffprobe places its packets' starts and ends
+        qint64 indexedUntil = 0;   // a cut at a boundary before this is one an index or size says goes on
+        QList<qint64> provableAt;  // where, ended by the close, it proves its end
+        QList<qint64> afterIndex;  // boundaries just after a fragment's own index (its data missing)
+        qint64 pictureFrom = -1;   // no picture before ffprobe's first video packet
+        qint64 pictureBy = -1;     // surely one after it
+        QList<QPair<qint64, qint64>> videoPackets; // where ffprobe places each video packet's data
+
+        QList<qint64> cuts() const
+        {
+            QList<qint64> all = unitEnds + packets;
+            all.append(body.size());
+            std::sort(all.begin(), all.end());
+            all.erase(std::unique(all.begin(), all.end()), all.end());
+            all.removeIf([this](qint64 at) { return at <= 0 || at > body.size(); });
+            return all;
+        }
+
+        // Framing 0: the cut sent with its own length, 1: in chunks to the last, 2: to the close.
+        QList<DownloadBodyCheck::Verdict> expected(qint64 at, int framing) const
+        {
+            using V = DownloadBodyCheck::Verdict;
+            const QList<V> never = {V::Incomplete, V::ErrorDocument};
+            const bool byClose = framing == 2;
+            const V ended = byClose && !provableAt.contains(at) ? V::Incomplete : V::Complete;
+            if (at == body.size())
+                return {ended};
+            if (!unitEnds.contains(at) || at < indexedUntil || afterIndex.contains(at) || at <= pictureFrom)
+                return never;
+            return at >= pictureBy ? QList<V>{ended} : QList<V>{ended, V::ErrorDocument};
+        }
+    };
+
+    static constexpr const char *kFramings[] = {"length", "chunks", "close"};
+
+    // The body fed to one check in pieces (of every size up to 13 bytes in turn where
+    // `piece` is 1), split at each cut, which must be ascending; at each, the verdict under
+    // each framing as if the body had ended there: sent with that length, in chunks to the
+    // last, to the close. Feeding stops where the check has decided, as a download's does.
+    static QList<std::array<DownloadBodyCheck::Verdict, 3>> verdictsAtCuts(const QByteArray &body, const QList<qint64> &cuts,
+                                                                           qsizetype piece)
+    {
+        DownloadBodyCheck check;
+        check.takeHead(200, {}, body.size(), {});
+        QList<std::array<DownloadBodyCheck::Verdict, 3>> verdicts;
+        qint64 at = 0;
+        qsizetype small = 1;
+        for (const qint64 cut : cuts) {
+            while (at < cut && !check.decidedEarly()) {
+                const qint64 step = qMin<qint64>(piece == 1 ? small : piece, cut - at);
+                check.takeArrived(body.mid(at, step), [&check](const QByteArray &decoded) { check.takeBody(decoded, decoded.size()); });
+                at += step;
+                small = small % 13 + 1;
+            }
+            std::array<DownloadBodyCheck::Verdict, 3> v;
+            check.takeHead(200, {}, cut, {});
+            v[0] = check.verdict();
+            check.takeHead(200, {}, -1, "chunked");
+            v[1] = check.verdict();
+            check.takeHead(200, {}, -1, {});
+            v[2] = check.verdict();
+            verdicts.append(v);
+        }
+        return verdicts;
+    }
+
+    // ffmpeg's records of every layout, made once: MP4 with its movie box first or last (of
+    // its own size or of size 0), its media box of size 0, fragmented (the first fragment
+    // in the movie box, or an empty one; a segment index of them all; one fragment past 32
+    // MB), H.265 as hvc1 and hev1, two video tracks, video after sound; FLV with its size,
+    // with a keyframe index past 64 KB, with one and no size, with no size, with no metadata;
+    // MPEG-TS of H.264, H.265, sound first; MPEG-PS of MPEG-2 and MPEG-1 as ffmpeg writes it
+    // and of H.264 and H.265 with a stream map; raw H.264 and H.265.
+    const QList<RealRecord> &realRecords()
+    {
+        if (!m_realRecords.isEmpty())
+            return m_realRecords;
+        everyRecord(); // the first few, the test server's among them
+        const QStringList source = {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-f", "lavfi", "-i", "sine=duration=2"};
+        const QStringList h264 = {"-c:v", "libx264", "-g", "5"};
+        const QStringList h265 = {"-c:v", "libx265", "-x265-params", "log-level=error", "-g", "5"};
+        const QStringList sound = {"-c:a", "aac"};
+        const auto out = [](const QStringList &options, const char *format, const char *file) {
+            return options + QStringList{"-f", QLatin1String(format), QLatin1String(file)};
+        };
+        const QStringList video = {"-map", "0:v"}, av = {"-map", "0:v", "-map", "1:a"}, soundFirst = {"-map", "1:a", "-map", "0:v"};
+        if (!madeByFfmpeg(source + out(video + h264 + QStringList{"-movflags", "frag_keyframe"}, "mp4", "fragk.mp4")
+                          + out(av + h264 + sound + QStringList{"-movflags", "frag_keyframe+empty_moov+global_sidx+default_base_moof"}, "mp4", "sidx.mp4")
+                          + out(video + h265 + QStringList{"-tag:v", "hev1"}, "mp4", "hev1.mp4")
+                          + out(QStringList{"-map", "0:v", "-map", "0:v"} + h264, "mp4", "twovideo.mp4")
+                          + out(soundFirst + h264 + sound, "mp4", "soundfirst.mp4")
+                          + out(video + h264 + QStringList{"-flvflags", "add_keyframe_index+no_duration_filesize"}, "flv", "kfnosize.flv")
+                          + out(video + h265, "mpegts", "h265.ts") + out(soundFirst + h264 + sound, "mpegts", "soundfirst.ts"))
+            || !madeByFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=40:size=64x48:rate=100", "-c:v", "libx264", "-preset",
+                              "ultrafast", "-g", "1", "-flvflags", "add_keyframe_index", "-f", "flv", "keyframes.flv"})
+            || !madeByFfmpeg({"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "640x480", "-r", "25", "-i", "/dev/urandom",
+                              "-frames:v", "50", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-g", "1000",
+                              "-movflags", "frag_keyframe+empty_moov", "-f", "mp4", "bigfragment.mp4"}))
+            return m_realRecords;
+        const auto made = [this](const char *name) {
+            QFile file(m_dir->filePath(QLatin1String(name)));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray noSize = recordNamed("nosize.flv");
+        const QList<QPair<QString, QByteArray>> bodies = {
+            {"record.mp4", recordNamed("record.mp4")}, {"av.mp4", recordNamed("av.mp4")},
+            {"moovlast.mp4", recordNamed("moovlast.mp4")}, {"last.mp4", recordNamed("last.mp4")},
+            {"avlast.mp4", recordNamed("avlast.mp4")}, {"open.mp4", recordNamed("open.mp4")},
+            {"hevc.mp4", recordNamed("hevc.mp4")}, {"frag.mp4", recordNamed("frag.mp4")},
+            {"fragk.mp4", made("fragk.mp4")}, {"sidx.mp4", made("sidx.mp4")}, {"hev1.mp4", made("hev1.mp4")},
+            {"twovideo.mp4", made("twovideo.mp4")}, {"soundfirst.mp4", made("soundfirst.mp4")},
+            {"bigfragment.mp4", made("bigfragment.mp4")},
+            {"record.flv", recordNamed("record.flv")}, {"keyframes.flv", made("keyframes.flv")},
+            {"kfnosize.flv", made("kfnosize.flv")}, {"nosize.flv", noSize},
+            {"nometa.flv", noSize.left(13) + noSize.mid(FaultBody::flvTagEnd(noSize, 1))},
+            {"seg000.ts", recordNamed("seg000.ts")}, {"rec.ts", recordNamed("rec.ts")}, {"h265.ts", made("h265.ts")},
+            {"soundfirst.ts", made("soundfirst.ts")},
+            {"rec.mpg", recordNamed("rec.mpg")}, {"rec1.mpg", recordNamed("rec1.mpg")},
+            {"h264.ps", FaultBody::psWithStreamMap(recordNamed("rec.h264"), 0x1B)},
+            {"h265.ps", FaultBody::psWithStreamMap(recordNamed("rec.h265"), 0x24)},
+            {"rec.h264", recordNamed("rec.h264")}, {"rec.h265", recordNamed("rec.h265")},
+        };
+        for (const auto &[name, body] : bodies) {
+            if (body.size() > 1000) // a record that could not be made fails the table's count
+                m_realRecords.append(described(name, body));
+        }
+        return m_realRecords;
+    }
+
+    // What the record's framing, ffprobe and its layout say of it.
+    RealRecord described(const QString &name, const QByteArray &body)
+    {
+        RealRecord r{name, body};
+        const QString kind = name.section(QLatin1Char('.'), -1);
+        if (kind == QLatin1String("mp4")) {
+            r.unitEnds = FaultBody::boxEnds(body);
+        } else if (kind == QLatin1String("flv")) {
+            r.unitEnds = FaultBody::flvTagEnds(body);
+        } else if (kind == QLatin1String("ts")) {
+            for (qint64 at = 188; at <= body.size(); at += 188)
+                r.unitEnds.append(at);
+        } else if (kind == QLatin1String("mpg") || kind == QLatin1String("ps")) {
+            r.unitEnds = FaultBody::psUnitEnds(body);
+        } else {
+            r.unitEnds = FaultBody::nalUnitEnds(body);
+        }
+        const qint64 lastKeyframe = probed(&r);
+        if (kind == QLatin1String("mp4"))
+            describeMp4(&r);
+        const bool sized = kind == QLatin1String("flv") && !name.contains(QLatin1String("nosize"))
+            && name != QLatin1String("nometa.flv");
+        if (sized) {
+            r.indexedUntil = body.size();
+            r.provableAt.append(body.size());
+        } else if (name == QLatin1String("kfnosize.flv")) {
+            r.indexedUntil = lastKeyframe + 1; // its index places that key frame's tag
+        }
+        return r;
+    }
+
+    // A record with a movie box of its own size proves its end by it, whatever the box its
+    // media runs in; a fragmented one by the random access box at its end, and one with a
+    // segment index before its fragments also where that index's range ends, before that
+    // box. Cut before what the movie box lists, or after a fragment's own index without the
+    // data it places, it is short of what its index says.
+    static void describeMp4(RealRecord *r)
+    {
+        const QByteArray &body = r->body;
+        const qint64 movie = FaultBody::boxStart(body, "moov"), firstFragment = FaultBody::boxStart(body, "moof");
+        const qint64 randomAccess = FaultBody::boxStart(body, "mfra");
+        const bool indexedWhole = FaultBody::boxStart(body, "sidx") >= 0;
+        r->indexedUntil = firstFragment < 0 ? body.size() : indexedWhole ? randomAccess : firstFragment;
+        if (movie >= 0 && qFromBigEndian<quint32>(body.constData() + movie) != 0)
+            r->provableAt.append(body.size());
+        if (indexedWhole)
+            r->provableAt.append(randomAccess);
+        for (qsizetype i = 0; i + 1 < r->unitEnds.size(); ++i) {
+            if (body.mid(r->unitEnds.at(i) + 4, 4) == "moof")
+                r->afterIndex.append(r->unitEnds.at(i + 1));
+        }
+    }
+
+    // Where ffprobe places the record's packets (their starts and ends as cuts) and its
+    // first video packet; the place of its last key frame, where it gives places.
+    qint64 probed(RealRecord *r)
+    {
+        QFile file(m_dir->filePath(QStringLiteral("probed")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(r->body) != r->body.size())
+            return -1;
+        file.close();
+        QProcess ffprobe;
+        ffprobe.start(QStringLiteral("ffprobe"), {"-v", "quiet", "-show_entries", "packet=codec_type,pos,size,flags",
+                                                  "-of", "csv=p=0:nk=0", file.fileName()});
+        if (!ffprobe.waitForFinished(kEventWaitMs * 2))
+            return -1;
+        qint64 lastKeyframe = -1;
+        for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
+            QHash<QByteArray, QByteArray> fields;
+            for (const QByteArray &field : line.split(',')) {
+                const qsizetype equals = field.indexOf('=');
+                fields.insert(field.left(equals), field.mid(equals + 1));
+            }
+            bool placed = false;
+            const qint64 pos = fields.value("pos").toLongLong(&placed), size = fields.value("size").toLongLong();
+            if (!placed)
+                continue;
+            r->packets << pos << pos + size;
+            if (fields.value("codec_type") != "video")
+                continue;
+            r->videoPackets.append({pos, size});
+            if (r->pictureFrom < 0) {
+                r->pictureFrom = pos;
+                r->pictureBy = pos + 2 * size + 4096; // past its container's headers, packets and tables
+            }
+            if (fields.value("flags").startsWith('K'))
+                lastKeyframe = pos;
+        }
+        return lastKeyframe;
+    }
+
+    // The record with its pictures replaced, each way a container allows: zeros and 0xFF
+    // in place of every video packet's data (MP4, FLV: where ffprobe places it; MPEG-TS and
+    // MPEG-PS: the video PES payloads; raw video: every slice), and the container's own
+    // padding in place of its video packets (MPEG-TS null packets, MPEG-PS padding streams).
+    // For the record too large to copy thrice, none.
+    static QList<QPair<QString, QByteArray>> withoutPictures(const RealRecord &r)
+    {
+        QList<QPair<QString, QByteArray>> variants;
+        const QString kind = r.name.section(QLatin1Char('.'), -1);
+        if (r.body.size() > 16 * 1024 * 1024)
+            return variants;
+        const bool ts = kind == QLatin1String("ts"), ps = kind == QLatin1String("mpg") || kind == QLatin1String("ps");
+        const bool raw = kind == QLatin1String("h264") || kind == QLatin1String("h265");
+        for (const char fill : {'\0', '\xFF'}) {
+            const QByteArray body = ts ? tsVideoFilled(r.body, fill, false)
+                : ps                   ? psVideoFilled(r.body, fill, false)
+                : raw                  ? slicesFilled(r.body, fill, kind == QLatin1String("h265"))
+                                       : packetsFilled(r, fill, kind == QLatin1String("flv"));
+            variants.append({fill ? QStringLiteral("0xFF") : QStringLiteral("zeros"), body});
+        }
+        if (ts)
+            variants.append({QStringLiteral("null packets"), tsVideoFilled(r.body, 0, true)});
+        if (ps)
+            variants.append({QStringLiteral("padding streams"), psVideoFilled(r.body, 0, true)});
+        return variants;
+    }
+
+    // An MP4's or FLV's video packets' data filled (an FLV's is the end of its tag's data).
+    static QByteArray packetsFilled(const RealRecord &r, char fill, bool flv)
+    {
+        QByteArray body = r.body;
+        for (const auto &[pos, size] : r.videoPackets) {
+            const qint64 end = flv ? pos + 11 + (quint8(body[pos + 1]) << 16 | quint8(body[pos + 2]) << 8 | quint8(body[pos + 3]))
+                                   : pos + size;
+            body.replace(end - size, size, QByteArray(size, fill));
+        }
+        return body;
+    }
+
+    // Every packet of a video PID (the streams the map names H.264 or H.265): its PES payload
+    // filled, or the packet made a null packet.
+    static QByteArray tsVideoFilled(QByteArray ts, char fill, bool nulls)
+    {
+        QList<int> videoPids;
+        for (qint64 at = 0; at + 188 <= ts.size(); at += 188) {
+            const int pid = (quint8(ts[at + 1]) & 0x1F) << 8 | quint8(ts[at + 2]);
+            const bool unitStart = ts[at + 1] & 0x40;
+            const qint64 payload = at + ((quint8(ts[at + 3]) & 0x20) ? 5 + quint8(ts[at + 4]) : 4);
+            if (unitStart && ts[payload] == 0 && quint8(ts[payload + 1]) == 0x02) { // a map: its streams, by type
+                const qint64 end = payload + 1 + 3 + ((quint8(ts[payload + 2]) & 0x0F) << 8 | quint8(ts[payload + 3])) - 4;
+                for (qint64 e = payload + 1 + 12 + ((quint8(ts[payload + 11]) & 0x0F) << 8 | quint8(ts[payload + 12]));
+                     e + 5 <= end; e += 5 + ((quint8(ts[e + 3]) & 0x0F) << 8 | quint8(ts[e + 4]))) {
+                    if (ts[e] == 0x1B || ts[e] == 0x24)
+                        videoPids.append((quint8(ts[e + 1]) & 0x1F) << 8 | quint8(ts[e + 2]));
+                }
+            }
+            if (!videoPids.contains(pid))
+                continue;
+            if (nulls) {
+                ts[at + 1] = char(0x1F);
+                ts[at + 2] = char(0xFF);
+                continue;
+            }
+            const qint64 from = unitStart ? payload + 9 + quint8(ts[payload + 8]) : payload;
+            ts.replace(from, at + 188 - from, QByteArray(at + 188 - from, fill));
+        }
+        return ts;
+    }
+
+    // Every video PES packet (E0 to EF) of an MPEG-PS: its payload after its header filled,
+    // or its stream made the padding stream.
+    static QByteArray psVideoFilled(QByteArray ps, char fill, bool padding)
+    {
+        qint64 at = 0;
+        for (const qint64 end : FaultBody::psUnitEnds(ps)) {
+            const auto code = quint8(ps[at + 3]);
+            if (code >= 0xE0 && code <= 0xEF && padding) {
+                ps[at + 3] = char(0xBE);
+            } else if (code >= 0xE0 && code <= 0xEF) {
+                const qint64 from = pesPayloadAt(ps, at);
+                ps.replace(from, end - from, QByteArray(end - from, fill));
+            }
+            at = end;
+        }
+        return ps;
+    }
+
+    // Where a PES packet's payload starts: after MPEG-2's header and its length, or MPEG-1's
+    // stuffing, buffer size and time stamps.
+    static qint64 pesPayloadAt(const QByteArray &ps, qint64 packet)
+    {
+        qint64 at = packet + 6;
+        if ((quint8(ps[at]) & 0xC0) == 0x80)
+            return at + 3 + quint8(ps[at + 2]);
+        while (quint8(ps[at]) == 0xFF)
+            ++at;
+        if ((quint8(ps[at]) & 0xC0) == 0x40)
+            at += 2;
+        const int marker = quint8(ps[at]) >> 4;
+        return at + (marker == 2 ? 5 : marker == 3 ? 10 : 1);
+    }
+
+    // Every slice of raw H.264 (NAL types 1 to 5) or H.265 (0 to 21), from its header on.
+    static QByteArray slicesFilled(QByteArray es, char fill, bool h265)
+    {
+        qint64 at = es.indexOf(QByteArray("\0\0\1", 3));
+        for (const qint64 end : FaultBody::nalUnitEnds(es)) {
+            const qint64 header = at + 3;
+            const int type = h265 ? (quint8(es[header]) >> 1) & 0x3F : quint8(es[header]) & 0x1F;
+            if (h265 ? type <= 21 : type >= 1 && type <= 5)
+                es.replace(header, end - header, QByteArray(end - header, fill));
+            at = es.indexOf(QByteArray("\0\0\1", 3), end);
+            if (at < 0)
+                break;
+        }
+        return es;
     }
 
     // Runs ffmpeg in the test's folder; its outputs are read (and removed) from there.
@@ -1024,6 +1428,7 @@ private:
     }
 
     QList<Record> m_records;
+    QList<RealRecord> m_realRecords;
 
     // A record as the local test server serves it, fetched whole; its file is removed.
     QByteArray fetched(const QString &path)

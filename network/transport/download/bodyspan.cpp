@@ -1,5 +1,12 @@
 #include "bodyspan.h"
 
+BodySpan BodySpan::opening(qint64 bytes)
+{
+    BodySpan span;
+    span.keep(0, bytes, bytes);
+    return span;
+}
+
 void BodySpan::keep(qint64 from, qint64 to, qint64 maxBytes)
 {
     m_from = from;

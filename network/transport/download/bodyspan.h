@@ -8,6 +8,9 @@
 class BodySpan
 {
 public:
+    // The body's first `bytes`, or as many as came.
+    static BodySpan opening(qint64 bytes);
+
     // Keep the bytes from `from` up to `to` (-1: the body's end), at most `maxBytes` of them.
     void keep(qint64 from, qint64 to, qint64 maxBytes);
     // A piece of the body that starts at `pieceStart`.

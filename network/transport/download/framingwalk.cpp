@@ -71,15 +71,9 @@ bool FramingWalk::endsWhole() const
     }
 }
 
-void FramingWalk::notePicture(qint64 at)
-{
-    m_sawPicture = true;
-    m_lastPicture = qMax(m_lastPicture, at);
-}
-
 bool FramingWalk::ruledOut() const
 {
-    return m_state == State::Foreign || (seesPictures() && m_seen - m_lastPicture > kMaxBytesWithoutPicture);
+    return m_state == State::Foreign || (!m_sawPicture && seesPictures() && m_seen > kMaxBytesWithoutPicture);
 }
 
 bool FramingWalk::lostForGood() const

@@ -8,8 +8,9 @@
 // each open with a header giving their length. It holds only the running position and the
 // header being read, whatever the body's length, so whether the units run exactly to the
 // end tells a whole record from one cut anywhere, also where no length was announced. A
-// container's walk says how long its headers are and what each one means, and where it
-// sees pictures: a body that goes on far longer than any record without one is ruled out.
+// container's walk says how long its headers are and what each one means, and when it
+// found a picture: a body whose start goes on far longer than any record's without one is
+// ruled out; once one was found, units of any size are read whole.
 class FramingWalk : public RecordWalk
 {
 public:
@@ -48,9 +49,9 @@ protected:
     qint64 seen() const { return m_seen; }
     // The last unit runs to the end of the body by its header (a box of size 0).
     bool runsToTheEnd() const { return m_state == State::ToTheEnd; }
-    // A picture of a video stream at `at` in the body (or, told by an index, up to there).
-    void notePicture(qint64 at);
-    // Whether the walk sees pictures as they pass (an MP4 only once its index came).
+    // A picture of a video stream was found.
+    void notePicture() { m_sawPicture = true; }
+    // Whether the walk finds pictures as they pass (an MP4 tries its samples instead).
     virtual bool seesPictures() const { return true; }
 
     static constexpr int kMaxHeaderBytes = 16;
@@ -66,5 +67,4 @@ private:
     qint64 m_nextUnit = 0; // where the next unit's header begins
     QByteArray m_header;   // the part of that header seen so far
     bool m_sawPicture = false;
-    qint64 m_lastPicture = 0; // where the last picture was, from the body's start
 };

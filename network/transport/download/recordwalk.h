@@ -24,14 +24,14 @@ public:
     // Whether the record's own index or size says where it ends and the body ends there.
     virtual bool provesEnd() const { return false; }
     // Whether the body cannot be a record of this format, whatever follows: not the format,
-    // or a stretch of it far longer than any record leaves without a picture.
+    // or a start far longer than any record's without a picture.
     virtual bool ruledOut() const = 0;
     // Whether the body can no longer end as a whole record of this format, whatever follows:
     // ruled out, or broken or grown past its own size.
     virtual bool lostForGood() const { return ruledOut(); }
 
-    // A record shows a picture at least this often: a camera's key frames come every few
-    // seconds, and constant-rate padding carries tables and clock references every tenth
-    // of a second; a body that goes on longer without one is padding, not a record.
+    // A record shows its first picture within this: it opens with a key frame, after a few
+    // tables and headers; a body whose start goes on longer without one is padding, not a
+    // record. Once a picture was found, nothing more is asked of what follows.
     static constexpr qint64 kMaxBytesWithoutPicture = 32 * 1024 * 1024;
 };

@@ -13,19 +13,6 @@ constexpr int kCrcBytes = 4;
 constexpr int kMaxSectionBytes = 1024; // PAT and PMT sections are at most 1021 bytes after their length
 constexpr int kMaxPrograms = 64;
 
-// The stream types of video (ISO/IEC 13818-1 and its amendments): MPEG-1, MPEG-2, MPEG-4
-// part 2, H.264 (and its SVC and MVC layers), H.265, H.266, AVS, AVS2 and VC-1.
-bool isVideoStream(quint8 type)
-{
-    switch (type) {
-    case 0x01: case 0x02: case 0x10: case 0x1B: case 0x1F: case 0x20: case 0x24: case 0x33: case 0x42: case 0xD2:
-    case 0xEA:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int pidOf(QByteArrayView bytes, qsizetype at)
 {
     return qFromBigEndian<quint16>(bytes.data() + at) & 0x1FFF;
@@ -38,24 +25,16 @@ int lengthOf(QByteArrayView bytes, qsizetype at)
 
 } // namespace
 
-bool TsProgramTables::startsPicture(QByteArrayView packet)
+void TsProgramTables::take(int pid, QByteArrayView payload, bool unitStart)
 {
-    const int pid = pidOf(packet, 1);
-    const bool unitStart = packet[1] & 0x40;
-    const int adaptation = (quint8(packet[3]) >> 4) & 0x03;
-    const bool scrambled = quint8(packet[3]) & 0xC0;
-    if (!(adaptation & 0x01))
-        return false; // no payload
-    qsizetype payloadAt = 4;
-    if (adaptation & 0x02)
-        payloadAt += 1 + quint8(packet[4]);
-    if (payloadAt >= kPacketBytes)
-        return false;
-    if (m_videoPids.contains(pid))
-        return unitStart;
-    if (!scrambled && (pid == kAssociationPid || m_mapPids.contains(pid)))
-        takeSectionBytes(pid, packet.sliced(payloadAt), unitStart);
-    return false;
+    if (!payload.isEmpty() && (pid == kAssociationPid || m_mapPids.contains(pid)))
+        takeSectionBytes(pid, payload, unitStart);
+}
+
+std::optional<VideoCodec> TsProgramTables::videoCodecOf(int pid) const
+{
+    const auto found = m_videoStreams.constFind(pid);
+    return found == m_videoStreams.cend() ? std::nullopt : std::optional<VideoCodec>(*found);
 }
 
 // A section may start in one packet and go on in the next; a packet that starts one says
@@ -131,10 +110,10 @@ void TsProgramTables::readMap(QByteArrayView section)
     const qsizetype end = section.size() - kCrcBytes;
     qsizetype at = kTableHeadBytes + 4 + lengthOf(section, kTableHeadBytes + 2); // the clock PID, the program's descriptors
     while (at + 5 <= end) {
-        const quint8 type = quint8(section[at]);
+        const std::optional<VideoCodec> codec = VideoCodecs::ofStreamType(quint8(section[at]));
         const int pid = pidOf(section, at + 1);
-        if (isVideoStream(type) && !m_videoPids.contains(pid) && m_videoPids.size() < kMaxPrograms)
-            m_videoPids.append(pid);
+        if (codec && (m_videoStreams.contains(pid) || m_videoStreams.size() < kMaxPrograms))
+            m_videoStreams.insert(pid, *codec);
         at += 5 + lengthOf(section, at + 3);
     }
 }

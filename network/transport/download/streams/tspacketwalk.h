@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QHash>
+
 #include "framingwalk.h"
+#include "pespicturescan.h"
 #include "tsprogramtables.h"
 
 // Follows the 188-byte packets of a body that opens as MPEG-TS: a sync byte (0x47) first
 // and again at byte 188 (a body whose second packet has none is something else, and one
 // shorter than two packets is too little to tell). Every later packet's sync byte is
-// checked as it comes, and its program tables are read for its pictures. A TS has no mark
-// of its own end.
+// checked as it comes; its program tables name the video streams, whose PES payloads are
+// scanned for a slice until one is found. A TS has no mark of its own end.
 class TsPacketWalk : public FramingWalk
 {
 public:
@@ -20,6 +23,9 @@ protected:
     void observe(QByteArrayView part, qint64 at) override;
 
 private:
+    void takePacket(QByteArrayView packet);
+
     TsProgramTables m_tables;
+    QHash<int, PesPictureScan> m_streams; // by PID, once a packet of a video stream came
     QByteArray m_split; // a packet that began in an earlier piece
 };

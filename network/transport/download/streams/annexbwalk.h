@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annexbpicturescan.h"
 #include "recordwalk.h"
 
 #include <QtGlobal>
@@ -15,10 +16,7 @@ class AnnexBWalk : public RecordWalk
 public:
     enum class Codec { H264, H265 };
 
-    explicit AnnexBWalk(Codec codec)
-        : m_codec(codec)
-    {
-    }
+    explicit AnnexBWalk(Codec codec);
 
     void take(const QByteArray &piece) override;
     bool recognised() const override { return m_state == State::Known; }
@@ -29,17 +27,12 @@ public:
 private:
     enum class State { Opening, Reading, Known, Foreign };
 
-    void takeByte(quint8 byte);
-    void judgeNalHeader();
+    // Zeros, then the first start code's 01: where in the piece that 01 is (the piece's
+    // size while only zeros came).
+    qsizetype takeOpening(const QByteArray &piece);
 
-    Codec m_codec;
+    AnnexBPictureScan m_scan;
     State m_state = State::Opening;
     qint64 m_seen = 0;
-    int m_zeros = 0;       // zero bytes just before the current one, outside NAL headers
-    int m_headerWanted = 0; // bytes of a NAL header still to come after its start code
-    quint8 m_header[2] = {};
-    int m_headerBytes = 0;
-    bool m_sawVideoSet = false; // H.265's VPS
-    bool m_sawSequenceSet = false;
-    bool m_sawSlice = false;
+    int m_zeros = 0; // leading zero bytes
 };
