@@ -62,9 +62,9 @@ qint64 nthBoxStart(const QByteArray &mp4, qint64 from, const QByteArray &type, i
 
 } // namespace
 
-qint64 FaultBody::boxStart(const QByteArray &mp4, const QByteArray &type)
+qint64 FaultBody::boxStart(const QByteArray &mp4, const QByteArray &type, int nth)
 {
-    return nthBoxStart(mp4, 0, type, 1);
+    return nthBoxStart(mp4, 0, type, nth);
 }
 
 qint64 FaultBody::trackStart(const QByteArray &mp4, int nth)

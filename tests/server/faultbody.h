@@ -17,8 +17,8 @@ public:
     static QByteArray withMediaToTheEnd(const QByteArray &mp4) { return withLastBoxToTheEnd(mp4, "mdat"); }
     // The same for a last box of another type (a movie box written last).
     static QByteArray withLastBoxToTheEnd(const QByteArray &mp4, const QByteArray &type);
-    // Where the MP4's first top-level box of `type` starts; -1 where it has none.
-    static qint64 boxStart(const QByteArray &mp4, const QByteArray &type);
+    // Where the MP4's `nth` top-level box of `type` (from 1) starts; -1 where it has none.
+    static qint64 boxStart(const QByteArray &mp4, const QByteArray &type, int nth = 1);
     // Where the movie box's `nth` track starts (from 1); -1 where it has none.
     static qint64 trackStart(const QByteArray &mp4, int nth);
     // Where the FLV's `count`th tag ends, its PreviousTagSize included (0: its header's end).

@@ -240,6 +240,10 @@ private slots:
         paddingBomb.gzipNullPackets = qint64(1) << 30;
         TestServerFault closeMidBody = answer(200, record, "video/mp4");
         closeMidBody.closeMidBody = true;
+        const QByteArray keyframes = realRecord("keyframes.flv").body, keyframesNoSize = realRecord("kfnosize.flv").body;
+        const QByteArray fragmented = realRecord("fragk.mp4").body, indexed = realRecord("sidx.mp4").body;
+        const QByteArray stuffed = pictureless(TsVideo::Stuffing), halved = withHalfItsChunkOffsets(realRecord("faststart.mp4").body);
+        QVERIFY(FaultBody::boxStart(fragmented, "moof", 6) > 0 && FaultBody::boxStart(indexed, "moof", 5) > 0 && !halved.isEmpty());
         const QStringList cutShort = {DownloadFailure::incomplete()};
         const QStringList notWhole = {DownloadFailure::incomplete(), DownloadFailure::notTheFile()};
         const QStringList notTheFile = {DownloadFailure::notTheFile()};
@@ -292,6 +296,17 @@ private slots:
             {"null packets, their length announced", answer(200, nulls, "video/mp2t"), 3, nulls, notTheFile},
             {"null packets in chunks", typed(answer(200, nulls, "video/mp2t"), "chunks"), 3, nulls, notTheFile},
             {"null packets to the close", typed(answer(200, nulls, "video/mp2t"), "close"), 3, nulls, notTheFile},
+            {"an FLV with a keyframe index past 64 KB cut where a tag ends, its length announced",
+             truncated(keyframes, FaultBody::flvTagEnd(keyframes, 1000), "length"), 3, {}, cutShort},
+            {"a fragmented MP4 cut after 5 fragments by the close", truncated(fragmented, FaultBody::boxStart(fragmented, "moof", 6), "close"),
+             3, {}, cutShort},
+            {"a TS whose video packet carries 0xFF", answer(200, stuffed, "video/mp2t"), 3, stuffed, notTheFile},
+            {"an MP4 cut before its 5th fragment of those its segment index lists, its length announced",
+             truncated(indexed, FaultBody::boxStart(indexed, "moof", 5), "length"), 3, {}, cutShort},
+            {"an FLV without a size cut before its last key frame, its length announced",
+             truncated(keyframesNoSize, FaultBody::flvTagEnd(keyframesNoSize, 10), "length"), 3, {}, cutShort},
+            {"an MP4 whose chunk offsets list half its chunks, its length announced", answer(200, halved, "video/mp4"), 3, {},
+             cutShort},
             {"gzip bomb of zeros", bomb, 3, QByteArray(64 * 1024, '\0'), notTheFile},
             {"gzip bomb of a TS's tables and null packets", paddingBomb, 3, (tables + FaultBody::nullPackets(400)).left(64 * 1024),
              notTheFile},
@@ -642,6 +657,24 @@ private slots:
         if (outcome.error != 0 || !file.open(QIODevice::ReadOnly) || file.readAll() != m_paddedTs)
             refused << QStringLiteral("the padded TS, gzip-encoded: %1 (%2), %3 of %4 bytes").arg(outcome.errorString)
                            .arg(outcome.error).arg(file.size()).arg(m_paddedTs.size());
+        // A fragment past 32 MB, under every framing; an FLV whose metadata passes 64 KB, by
+        // the close (its size proves its end).
+        for (const auto &[name, framing] : {std::pair{"bigfragment.mp4", 0}, {"bigfragment.mp4", 1}, {"bigfragment.mp4", 2},
+                                            {"keyframes.flv", 2}}) {
+            const QByteArray body = realRecord(name).body;
+            TestServerFault served = bodyFault(200, body);
+            served.chunked = framing == 1;
+            served.closeDelimited = framing == 2;
+            fault(QStringLiteral("/r"), served);
+            HttpRequest *request = makeRequest(QStringLiteral("r"), HttpRequest::Download);
+            request->filePath = m_dir->filePath(QLatin1String(name));
+            QFile file(request->filePath);
+            const Outcome outcome = run(request);
+            if (outcome.error != 0 || !file.open(QIODevice::ReadOnly) || file.readAll() != body)
+                refused << QStringLiteral("%1 by %2: %3").arg(QLatin1String(name), QLatin1String(kFramings[framing]), outcome.errorString);
+            file.close();
+            file.remove();
+        }
         QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QStringLiteral(", "))));
     }
 
@@ -720,6 +753,11 @@ private slots:
             {"TS null packets", FaultBody::nullPackets(50)},
             {"a TS of its tables alone", tsRecord(3).left(2 * 188) + FaultBody::nullPackets(3)},
             {"a PS pack of padding", ps.left(packEnd) + QByteArray("\0\0\1\xBE\0\x10", 6) + QByteArray(16, '\xFF')},
+            {"a PS of padding and a video PES of its header alone",
+             ps.left(packEnd) + QByteArray("\0\0\1\xBE\0\x10", 6) + QByteArray(16, '\xFF') + QByteArray("\0\0\1\xE0\0\x03\x80\0\0", 9)},
+            {"a TS whose video packet carries 0xFF", pictureless(TsVideo::Stuffing)},
+            {"a TS whose video PES is its header alone", pictureless(TsVideo::HeaderAlone)},
+            {"a TS whose video PES holds zeros", pictureless(TsVideo::Zeros)},
         };
         notRecords += m_pictureless;
         QVERIFY(gbk.size() == 20 && utf16.size() == 2 + 2 * utf16Text.size() && ps.startsWith(QByteArray("\0\0\1\xBA", 4)));
@@ -853,6 +891,15 @@ private slots:
                                      .arg(r.name, how, QLatin1String(kFramings[framing])).arg(int(verdict));
                 }
             }
+        }
+        // A movie box whose chunk offsets list half the chunks its other tables place samples
+        // in, cut where the listed ones end and sent as whole: its sizes list samples the body lacks.
+        const QByteArray halved = withHalfItsChunkOffsets(realRecord("faststart.mp4").body);
+        for (int framing = 0; framing < 3; ++framing) {
+            const V verdict = verdictsAtCuts(halved, {halved.size()}, 1).first().at(framing);
+            if (verdict != V::Incomplete)
+                wrong << QStringLiteral("an MP4 whose chunk offsets list half its chunks, by %1: verdict %2")
+                             .arg(QLatin1String(kFramings[framing])).arg(int(verdict));
         }
         qInfo("%d records, %d cuts", int(records.size()), judgedCuts);
         for (const QString &line : std::as_const(wrong))
@@ -1042,6 +1089,24 @@ private:
         return m_records;
     }
 
+    // The smallest TS record with its video packet holding no picture: 0xFF after its unit
+    // start (no PES), a PES of its header alone (stuffed by the adaptation field), or a PES
+    // of zeros.
+    enum class TsVideo { Stuffing, HeaderAlone, Zeros };
+    static QByteArray pictureless(TsVideo video)
+    {
+        const QByteArray record = tsRecord(5);
+        const QByteArray pes("\0\0\1\xE0\0\0\x80\0\0", 9), start("\x47\x41\x00", 3);
+        QByteArray packet;
+        if (video == TsVideo::Stuffing)
+            packet = start + '\x10' + QByteArray(184, '\xFF');
+        else if (video == TsVideo::Zeros)
+            packet = start + '\x10' + pes + QByteArray(175, '\0');
+        else // the adaptation field's length, no flags, stuffing, then the header of a PES of no payload
+            packet = start + '\x30' + char(174) + '\0' + QByteArray(173, '\xFF') + QByteArray("\0\0\1\xE0\0\x03\x80\0\0", 9);
+        return record.left(2 * 188) + packet + record.mid(3 * 188);
+    }
+
     // A record as ffmpeg wrote it, and what the verdict of each cut of it may be.
     struct RealRecord
     {
@@ -1128,14 +1193,17 @@ private:
         everyRecord(); // the first few, the test server's among them
         const QStringList source = {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-f", "lavfi", "-i", "sine=duration=2"};
         const QStringList h264 = {"-c:v", "libx264", "-g", "5"};
+        const QStringList tenFragments = {"-c:v", "libx264", "-g", "2"}; // a fragment at each key frame
         const QStringList h265 = {"-c:v", "libx265", "-x265-params", "log-level=error", "-g", "5"};
         const QStringList sound = {"-c:a", "aac"};
         const auto out = [](const QStringList &options, const char *format, const char *file) {
             return options + QStringList{"-f", QLatin1String(format), QLatin1String(file)};
         };
         const QStringList video = {"-map", "0:v"}, av = {"-map", "0:v", "-map", "1:a"}, soundFirst = {"-map", "1:a", "-map", "0:v"};
-        if (!madeByFfmpeg(source + out(video + h264 + QStringList{"-movflags", "frag_keyframe"}, "mp4", "fragk.mp4")
-                          + out(av + h264 + sound + QStringList{"-movflags", "frag_keyframe+empty_moov+global_sidx+default_base_moof"}, "mp4", "sidx.mp4")
+        if (!madeByFfmpeg(source + out(video + tenFragments + QStringList{"-movflags", "frag_keyframe"}, "mp4", "fragk.mp4")
+                          + out(video + h264 + QStringList{"-movflags", "+faststart"}, "mp4", "faststart.mp4")
+                          + out(av + tenFragments + sound + QStringList{"-movflags", "frag_keyframe+empty_moov+global_sidx+default_base_moof"},
+                                "mp4", "sidx.mp4")
                           + out(video + h265 + QStringList{"-tag:v", "hev1"}, "mp4", "hev1.mp4")
                           + out(QStringList{"-map", "0:v", "-map", "0:v"} + h264, "mp4", "twovideo.mp4")
                           + out(soundFirst + h264 + sound, "mp4", "soundfirst.mp4")
@@ -1149,11 +1217,13 @@ private:
             return m_realRecords;
         const auto made = [this](const char *name) {
             QFile file(m_dir->filePath(QLatin1String(name)));
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            file.remove();
+            return body;
         };
         const QByteArray noSize = recordNamed("nosize.flv");
         const QList<QPair<QString, QByteArray>> bodies = {
-            {"record.mp4", recordNamed("record.mp4")}, {"av.mp4", recordNamed("av.mp4")},
+            {"record.mp4", recordNamed("record.mp4")}, {"faststart.mp4", made("faststart.mp4")}, {"av.mp4", recordNamed("av.mp4")},
             {"moovlast.mp4", recordNamed("moovlast.mp4")}, {"last.mp4", recordNamed("last.mp4")},
             {"avlast.mp4", recordNamed("avlast.mp4")}, {"open.mp4", recordNamed("open.mp4")},
             {"hevc.mp4", recordNamed("hevc.mp4")}, {"frag.mp4", recordNamed("frag.mp4")},
@@ -1175,6 +1245,31 @@ private:
                 m_realRecords.append(described(name, body));
         }
         return m_realRecords;
+    }
+
+    const RealRecord &realRecord(const char *name)
+    {
+        static const RealRecord none;
+        for (const RealRecord &record : realRecords()) {
+            if (record.name == QLatin1String(name))
+                return record;
+        }
+        return none;
+    }
+
+    // A record of one track with its movie box first, whose chunk offsets ("stco") list half
+    // its chunks, its media box ending, and the body cut, where the first one left out began.
+    static QByteArray withHalfItsChunkOffsets(const QByteArray &mp4)
+    {
+        const qint64 table = mp4.indexOf("stco") + 4, media = FaultBody::boxStart(mp4, "mdat");
+        if (table < 4 || media < table)
+            return {};
+        QByteArray edited = mp4;
+        const quint32 chunks = qFromBigEndian<quint32>(mp4.constData() + table + 4);
+        const quint32 end = qFromBigEndian<quint32>(mp4.constData() + table + 8 + chunks / 2 * 4);
+        qToBigEndian<quint32>(chunks / 2, edited.data() + table + 4);
+        qToBigEndian<quint32>(quint32(end - media), edited.data() + media);
+        return edited.left(end);
     }
 
     // What the record's framing, ffprobe and its layout say of it.
@@ -1241,7 +1336,9 @@ private:
         QProcess ffprobe;
         ffprobe.start(QStringLiteral("ffprobe"), {"-v", "quiet", "-show_entries", "packet=codec_type,pos,size,flags",
                                                   "-of", "csv=p=0:nk=0", file.fileName()});
-        if (!ffprobe.waitForFinished(kEventWaitMs * 2))
+        const bool probedIt = ffprobe.waitForFinished(kEventWaitMs * 2);
+        file.remove();
+        if (!probedIt)
             return -1;
         qint64 lastKeyframe = -1;
         for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {

@@ -108,21 +108,11 @@ DownloadBodyCheck::Verdict DownloadBodyCheck::verdict() const
     // Told by its start, whatever came after it (or did not).
     if (noRecord())
         return Verdict::ErrorDocument;
-    // Compared here rather than trusted to the network layer. Qt 6.4 ends a reply that the
-    // server cut short after its head without an error where the answer was in the socket
-    // as soon as the request was written (a quick server in another process):
-    // QHttpProtocolHandler::sendRequest then reads it through a queued _q_receiveReply,
-    // which leaves the channel in its WaitingState; the close, seen by _q_readyRead, goes
-    // to QHttpNetworkConnectionChannel::_q_error, which outside the ReadingState takes it
-    // for a kept-alive connection closed under a new request and sends the request again
-    // (resendCurrentRequest); _q_readyRead then calls _q_receiveReply on the closed socket,
-    // which takes a close in the body for the end of a body without length (allDone),
-    // whatever the framing: a chunked body without its last chunk ends as complete too.
-    // The resend shows (takeResend) where it leaves before the end is reported, which is
-    // not always so: where the socket is still closing, the channel sends again only once it
-    // closed, after the end went out. So an announced length and a record's own framing
-    // are what tell a cut for certain; a chunked body of a format without framing of its
-    // own (raw H.264/H.265), broken off, is caught only where the resend showed first.
+    // Compared here rather than trusted to the network layer: Qt 6.4's own reader (which
+    // an https address or a proxy still takes) can end a reply the server broke off after
+    // its head without an error, having sent the request again, where the answer was in
+    // the socket as soon as the request was written. The resend shows (takeResend()), and
+    // the announced length and the record's own framing tell a cut besides.
     if (m_resent)
         return Verdict::ConnectionLost;
     // The announced length counts the bytes as they came; each decoded one goes to the file.

@@ -16,16 +16,17 @@
 // Judges whether the body of a download is the file asked for, which alone may replace a
 // file of that name: status 200 (no range is asked, so no other success is the file), a
 // body that is a record of a format this client knows (MP4, FLV, MPEG-TS, MPEG-PS, raw
-// H.264/H.265) holding at least one picture, and whole by both the transport and the
-// record itself: every announced byte came or the chunks ended with the last one, and
-// whatever ended the body, the record's own framing, index and sizes are met by it; a body
-// that only the connection's close ended must besides have an index or size that says it
-// ends there. The body decides, whatever its type. Anything else a server sends with
-// status 200 (an error text in any encoding, a picture, zeros, padding) is not the file.
-// The transport hands it the reply's head and each piece of the body as it comes, which it
-// decodes within a bound, and asks for the verdict at the end, or stops at once where the
-// verdict is known before (decidedEarly()). It holds at most the start of the body,
-// whatever its length.
+// H.264/H.265) holding at least one coded picture (a slice, found in the payload), and
+// whole by both the transport and the record itself: every announced byte came or the
+// chunks ended with the last one, and whatever ended the body, the record's own framing
+// and every index and size it carries are met by it; a body that only the connection's
+// close ended must besides carry an index or size of its whole that says it ends there.
+// The body decides, whatever its type. Anything else a server sends with status 200 (an
+// error text in any encoding, a picture, zeros, padding) is not the file. The transport
+// hands it the reply's head and each piece of the body as it comes, which it decodes
+// within a bound, and asks for the verdict at the end, or stops at once where the verdict
+// is known before (decidedEarly()). It holds the body's start and the record's indexes,
+// each within a bound, whatever the body's length.
 class DownloadBodyCheck
 {
 public:

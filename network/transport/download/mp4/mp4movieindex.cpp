@@ -72,8 +72,9 @@ bool readTable(QByteArrayView table, Table *read)
     for (quint32 run = 0; run < runs; ++run) {
         const qsizetype entry = kFullBoxHeader + 4 + qsizetype(run) * 12;
         const quint32 first = u32(stsc, entry);
-        const quint32 next = run + 1 < runs ? u32(stsc, entry + 12) : chunks + 1;
-        if (first == 0 || next <= first)
+        const bool last = run + 1 == runs;
+        const quint32 next = last ? chunks + 1 : u32(stsc, entry + 12);
+        if (first == 0 || (!last && next <= first)) // the runs ascend
             return false;
         for (quint32 chunk = first; chunk < next && chunk <= chunks; ++chunk) {
             if (!walk.chunk(chunk, u32(stsc, entry + 4)))
