@@ -22,8 +22,11 @@
 #   e2e_download_cuts REPEAT    rounds of a record cut where its own index or size says it
 #                               goes on and sent as if whole (an MP4 with its length or in
 #                               chunks, an FLV, an MP4 whose movie box runs to the end cut
-#                               after its video track by the close), of null packets, and of
-#                               a gzip bomb of a TS's start and null packets
+#                               after its video track by the close, an FLV whose keyframe
+#                               index passes 64 KB, a fragmented MP4 by the close, one whose
+#                               segment index lists more), of null packets, of a TS whose
+#                               video packet holds no picture, and of a gzip bomb of null
+#                               packets
 #   e2e_repeat_fails WHAT FAULT [SCREENSHOT]
 #                               such a round for a page whose finished record is downloaded
 #                               again (E2E_DOWNLOAD_* and E2E_POPUP_* say where)
@@ -157,8 +160,17 @@ e2e_download_cuts() {
     e2e_download_fault "$repeat" "with its movie box last, of size 0, cut after its video track by the close ($i)" \
       '"media": "record-movie-last.mp4", "lastBoxToTheEnd": "moov", "truncated": true, "cutBeforeTrack": 2, "closeDelimited": true' \
       "$E2E_CUT_SHORT"
+    e2e_download_fault "$repeat" "an FLV whose keyframe index passes 64 KB, cut where a tag ends, sent with that length ($i)" \
+      '"media": "record-keyframes.flv", "truncated": true, "cutAfterTags": 1000' "$E2E_CUT_SHORT"
+    e2e_download_fault "$repeat" "fragmented, cut after 5 of its 10 fragments by the close ($i)" \
+      '"media": "record-fragmented.mp4", "truncated": true, "cutBeforeBox": "moof", "boxNth": 6, "closeDelimited": true' \
+      "$E2E_CUT_SHORT"
+    e2e_download_fault "$repeat" "cut before the 5th fragment its segment index lists, sent with that length ($i)" \
+      '"media": "record-segments.mp4", "truncated": true, "cutBeforeBox": "moof", "boxNth": 5' "$E2E_CUT_SHORT"
     e2e_download_fault "$repeat" "answered by MPEG-TS null packets ($i)" '"nullPackets": 50' "$E2E_NOT_THE_FILE"
-    e2e_download_fault "$repeat" "answered by a gzip bomb of a TS's start and null packets ($i)" \
-      '"media": "hls/seg000.ts", "gzipNullPackets": 1073741824' "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by a TS whose video packet carries 0xFF ($i)" '"tsRecord": 14, "tsWithoutPicture": true' \
+      "$E2E_NOT_THE_FILE"
+    e2e_download_fault "$repeat" "answered by a gzip bomb of null packets ($i)" '"nullPackets": 2, "gzipNullPackets": 1073741824' \
+      "$E2E_NOT_THE_FILE"
   done
 }

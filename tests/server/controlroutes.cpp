@@ -116,6 +116,7 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.mdatToTheEnd = json.value(QLatin1String("mdatToTheEnd")).toBool();
     fault.cutAt = qint64(json.value(QLatin1String("cutAt")).toDouble(-1));
     fault.cutBeforeBox = json.value(QLatin1String("cutBeforeBox")).toString().toLatin1();
+    fault.boxNth = json.value(QLatin1String("boxNth")).toInt(1);
     fault.cutAfterTags = json.value(QLatin1String("cutAfterTags")).toInt(-1);
     fault.cutBeforeTrack = json.value(QLatin1String("cutBeforeTrack")).toInt(-1);
     fault.lastBoxToTheEnd = json.value(QLatin1String("lastBoxToTheEnd")).toString().toLatin1();
@@ -123,6 +124,7 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.media = json.value(QLatin1String("media")).toString().toUtf8();
     fault.nullPackets = json.value(QLatin1String("nullPackets")).toInt();
     fault.tsRecord = json.value(QLatin1String("tsRecord")).toInt();
+    fault.tsWithoutPicture = json.value(QLatin1String("tsWithoutPicture")).toBool();
     fault.chunked = json.value(QLatin1String("chunked")).toBool();
     fault.closeDelimited = json.value(QLatin1String("closeDelimited")).toBool();
     fault.errorPicture = json.value(QLatin1String("errorPicture")).toString().toLatin1();

@@ -191,25 +191,47 @@ QByteArray FaultBody::nullPackets(int count)
 }
 
 
-QByteArray FaultBody::tsRecord(int packets)
+namespace {
+
+// The smallest record's video packet (PID 0x0100, a unit start).
+QByteArray tsVideoPacket(FaultBody::TsVideo video)
 {
-    constexpr quint16 mapPid = 0x1000, videoPid = 0x0100;
-    // Program 1, its map on mapPid; the map: the clock and one H.264 stream on videoPid.
-    const QByteArray association("\x00\xB0\x0D\x00\x01\xC1\x00\x00\x00\x01\xF0\x00", 12);
-    const QByteArray map("\x02\xB0\x12\x00\x01\xC1\x00\x00\xE1\x00\xF0\x00\x1B\xE1\x00\xF0\x00", 17);
     // A 16 x 16 grey picture as x264 codes it (its SPS, PPS and IDR slice), which ffmpeg decodes.
     const QByteArray picture("\x00\x00\x00\x01\x67\x42\xC0\x0A\xDA\x7B\x01\x10\x00\x00\x03\x00\x10\x00\x00"
                              "\x03\x03\x20\xF1\x22\x6A\x00\x00\x00\x01\x68\xCE\x0F\xC8\x00\x00\x01\x65\x88"
                              "\x84\x3A\x26\x28\x0E",
                              43);
-    // A video PES of unbounded length, no optional fields, the picture its payload; the
-    // packet's adaptation field stuffs it out to 188 bytes.
-    const QByteArray pes = QByteArray("\x00\x00\x01\xE0\x00\x00\x80\x00\x00", 9) + picture;
-    const int adaptation = 188 - 4 - int(pes.size()) - 1;
-    const QByteArray stuffing = char(0x00) + QByteArray(adaptation - 1, '\xFF'); // no flags, then stuffing bytes
-    const QByteArray video = QByteArray("\x47", 1) + char(0x40 | videoPid >> 8) + char(videoPid & 0xFF) + '\x30'
-        + char(adaptation) + stuffing + pes;
-    return tablePacket(0, association) + tablePacket(mapPid, map) + video + nullPackets(qMax(packets, 3) - 3);
+    const QByteArray start("\x47\x41\x00", 3);
+    // A video PES of unbounded length, no optional fields.
+    const QByteArray pes("\x00\x00\x01\xE0\x00\x00\x80\x00\x00", 9);
+    // The packet's adaptation field stuffs a payload shorter than the packet out to 188 bytes:
+    // its length, no flags, stuffing bytes.
+    const auto stuffedOut = [&start](const QByteArray &payload) {
+        const int adaptation = 188 - 4 - int(payload.size()) - 1;
+        return start + '\x30' + char(adaptation) + '\x00' + QByteArray(adaptation - 1, '\xFF') + payload;
+    };
+    switch (video) {
+    case FaultBody::TsVideo::Stuffing:
+        return start + '\x10' + QByteArray(184, '\xFF');
+    case FaultBody::TsVideo::Zeros:
+        return start + '\x10' + pes + QByteArray(175, '\x00');
+    case FaultBody::TsVideo::HeaderAlone: // a PES of 3 bytes: its header's fields, no payload
+        return stuffedOut(QByteArray("\x00\x00\x01\xE0\x00\x03\x80\x00\x00", 9));
+    case FaultBody::TsVideo::Picture:
+        break;
+    }
+    return stuffedOut(pes + picture);
+}
+
+} // namespace
+
+QByteArray FaultBody::tsRecord(int packets, TsVideo video)
+{
+    constexpr quint16 mapPid = 0x1000;
+    // Program 1, its map on mapPid; the map: the clock and one H.264 stream on 0x0100.
+    const QByteArray association("\x00\xB0\x0D\x00\x01\xC1\x00\x00\x00\x01\xF0\x00", 12);
+    const QByteArray map("\x02\xB0\x12\x00\x01\xC1\x00\x00\xE1\x00\xF0\x00\x1B\xE1\x00\xF0\x00", 17);
+    return tablePacket(0, association) + tablePacket(mapPid, map) + tsVideoPacket(video) + nullPackets(qMax(packets, 3) - 3);
 }
 
 QByteArray FaultBody::errorPicture(const QByteArray &format)

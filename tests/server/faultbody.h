@@ -37,10 +37,13 @@ public:
     static QByteArray psWithStreamMap(const QByteArray &annexB, quint8 streamType);
     // MPEG-TS null packets (PID 0x1FFF), padding that holds nothing.
     static QByteArray nullPackets(int count);
+    // What the smallest MPEG-TS record's video packet carries: a picture, or in its place
+    // 0xFF after its unit start (no PES), a PES of its header alone, or a PES of zeros.
+    enum class TsVideo { Picture, Stuffing, HeaderAlone, Zeros };
     // The smallest MPEG-TS record, `packets` long (three at the least): a program table,
     // the program's map naming an H.264 stream, and that stream's one packet, a picture,
     // then null packets.
-    static QByteArray tsRecord(int packets);
+    static QByteArray tsRecord(int packets, TsVideo video = TsVideo::Picture);
     // A small picture of an error text, as servers answer with one in place of a record, in
     // a format Qt writes ("png", "jpeg").
     static QByteArray errorPicture(const QByteArray &format);

@@ -36,6 +36,12 @@ QStringList h264Clip(int seconds)
                          QStringLiteral("-b:a"), QStringLiteral("64k")};
 }
 
+// An MP4 of a fragment at each of ten key frames in two seconds, in the layout `flags` names.
+QStringList fragments(const QString &flags)
+{
+    return {QStringLiteral("-g"), QStringLiteral("5"), QStringLiteral("-movflags"), flags, QStringLiteral("-f"), QStringLiteral("mp4")};
+}
+
 QStringList stillPicture(const QString &pattern, const QString &size)
 {
     return videoSource(pattern, size) + QStringList{QStringLiteral("-frames:v"), QStringLiteral("1")};
@@ -67,6 +73,24 @@ QList<MediaFixtures::Recipe> MediaFixtures::recipes()
         {QStringLiteral("record.flv"), h264Clip(kRecordSeconds) + QStringList{QStringLiteral("-f"), QStringLiteral("flv")}},
         // Its movie box written last, as a recorder that never came back to the start leaves it.
         {QStringLiteral("record-movie-last.mp4"), h264Clip(2) + QStringList{QStringLiteral("-f"), QStringLiteral("mp4")}},
+        // Fragmented, a fragment at each of its ten key frames: the first listed in the movie
+        // box; or every one in a segment index before them.
+        {QStringLiteral("record-fragmented.mp4"), h264Clip(2) + fragments(QStringLiteral("frag_keyframe"))},
+        {QStringLiteral("record-segments.mp4"),
+         h264Clip(2) + fragments(QStringLiteral("frag_keyframe+empty_moov+global_sidx+default_base_moof"))},
+        // 4,000 key frames: its metadata's keyframe index takes 72 KB.
+        {QStringLiteral("record-keyframes.flv"),
+         videoSource(QStringLiteral("testsrc"), QStringLiteral("64x48")).replaceInStrings(QStringLiteral("rate=25"), QStringLiteral("rate=100"))
+             + QStringList{QStringLiteral("-t"), QStringLiteral("40"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                           QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("1"),
+                           QStringLiteral("-flvflags"), QStringLiteral("add_keyframe_index"), QStringLiteral("-f"), QStringLiteral("flv")}},
+        // One fragment of 37 MB: two seconds of noise, coded without loss.
+        {QStringLiteral("record-large-fragment.mp4"),
+         {QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-s"),
+          QStringLiteral("640x480"), QStringLiteral("-r"), QStringLiteral("25"), QStringLiteral("-i"), QStringLiteral("/dev/urandom"),
+          QStringLiteral("-frames:v"), QStringLiteral("50"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+          QStringLiteral("ultrafast"), QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-g"), QStringLiteral("1000"),
+          QStringLiteral("-movflags"), QStringLiteral("frag_keyframe+empty_moov"), QStringLiteral("-f"), QStringLiteral("mp4")}},
         {QStringLiteral("hls"), h264Clip(kRecordSeconds)
              + QStringList{QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("2"),
                            QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"), QStringLiteral("-hls_segment_filename"),

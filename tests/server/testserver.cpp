@@ -237,12 +237,12 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
     if (fault.nullPackets > 0)
         response.body = FaultBody::nullPackets(fault.nullPackets);
     if (fault.tsRecord > 0)
-        response.body = FaultBody::tsRecord(fault.tsRecord);
+        response.body = FaultBody::tsRecord(fault.tsRecord, fault.tsWithoutPicture ? FaultBody::TsVideo::Stuffing : FaultBody::TsVideo::Picture);
     if (fault.mdatToTheEnd)
         response.body = FaultBody::withMediaToTheEnd(response.body);
     if (!fault.lastBoxToTheEnd.isEmpty())
         response.body = FaultBody::withLastBoxToTheEnd(response.body, fault.lastBoxToTheEnd);
-    response.cutAt = !fault.cutBeforeBox.isEmpty() ? FaultBody::boxStart(response.body, fault.cutBeforeBox)
+    response.cutAt = !fault.cutBeforeBox.isEmpty() ? FaultBody::boxStart(response.body, fault.cutBeforeBox, fault.boxNth)
         : fault.cutAfterTags >= 0                  ? FaultBody::flvTagEnd(response.body, fault.cutAfterTags)
         : fault.cutBeforeTrack > 0                 ? FaultBody::trackStart(response.body, fault.cutBeforeTrack)
                                                    : fault.cutAt;

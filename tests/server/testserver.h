@@ -41,12 +41,14 @@ struct TestServerFault
     bool closeDelimitedCut = false; // no length, no chunking (Connection: close): half, close
     qint64 cutAt = -1;          // the cuts above: after this many bytes of the body, not half
     QByteArray cutBeforeBox;    // the cuts above: where the MP4 body's first top-level box of this type starts
+    int boxNth = 1;             // with cutBeforeBox: its nth box of that type instead
     int cutAfterTags = -1;      // the cuts above: where the FLV body's this many tags end
     int cutBeforeTrack = -1;    // the cuts above: where the MP4 body's movie box's nth track (from 1) starts
     bool truncated = false;     // the body ends at the cut above and is sent whole, by its length, chunks or close
     QByteArray media;           // the body: this test medium ("record.flv", "hls/seg000.ts")
     int nullPackets = 0;        // the body: this many MPEG-TS null packets
     int tsRecord = 0;           // the body: the smallest MPEG-TS record, this many packets long
+    bool tsWithoutPicture = false; // with tsRecord: its video packet carries 0xFF in place of its picture
     bool chunked = false;       // the whole body in chunks, the last one included
     bool closeDelimited = false; // the whole body, no length, no chunking, then the close
     QByteArray errorPicture;    // the body: a small error picture in this format ("png", "jpeg")

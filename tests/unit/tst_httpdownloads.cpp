@@ -242,7 +242,7 @@ private slots:
         closeMidBody.closeMidBody = true;
         const QByteArray keyframes = realRecord("keyframes.flv").body, keyframesNoSize = realRecord("kfnosize.flv").body;
         const QByteArray fragmented = realRecord("fragk.mp4").body, indexed = realRecord("sidx.mp4").body;
-        const QByteArray stuffed = pictureless(TsVideo::Stuffing), halved = withHalfItsChunkOffsets(realRecord("faststart.mp4").body);
+        const QByteArray stuffed = FaultBody::tsRecord(5, FaultBody::TsVideo::Stuffing), halved = withHalfItsChunkOffsets(realRecord("faststart.mp4").body);
         QVERIFY(FaultBody::boxStart(fragmented, "moof", 6) > 0 && FaultBody::boxStart(indexed, "moof", 5) > 0 && !halved.isEmpty());
         const QStringList cutShort = {DownloadFailure::incomplete()};
         const QStringList notWhole = {DownloadFailure::incomplete(), DownloadFailure::notTheFile()};
@@ -755,9 +755,9 @@ private slots:
             {"a PS pack of padding", ps.left(packEnd) + QByteArray("\0\0\1\xBE\0\x10", 6) + QByteArray(16, '\xFF')},
             {"a PS of padding and a video PES of its header alone",
              ps.left(packEnd) + QByteArray("\0\0\1\xBE\0\x10", 6) + QByteArray(16, '\xFF') + QByteArray("\0\0\1\xE0\0\x03\x80\0\0", 9)},
-            {"a TS whose video packet carries 0xFF", pictureless(TsVideo::Stuffing)},
-            {"a TS whose video PES is its header alone", pictureless(TsVideo::HeaderAlone)},
-            {"a TS whose video PES holds zeros", pictureless(TsVideo::Zeros)},
+            {"a TS whose video packet carries 0xFF", FaultBody::tsRecord(5, FaultBody::TsVideo::Stuffing)},
+            {"a TS whose video PES is its header alone", FaultBody::tsRecord(5, FaultBody::TsVideo::HeaderAlone)},
+            {"a TS whose video PES holds zeros", FaultBody::tsRecord(5, FaultBody::TsVideo::Zeros)},
         };
         notRecords += m_pictureless;
         QVERIFY(gbk.size() == 20 && utf16.size() == 2 + 2 * utf16Text.size() && ps.startsWith(QByteArray("\0\0\1\xBA", 4)));
@@ -1087,24 +1087,6 @@ private:
         m_pictureless = {{"audio.mp4", made("audio.mp4")}, {"audio.flv", made("audio.flv")}, {"audio.ts", made("audio.ts")}};
         m_paddedTs = made("cbr.ts");
         return m_records;
-    }
-
-    // The smallest TS record with its video packet holding no picture: 0xFF after its unit
-    // start (no PES), a PES of its header alone (stuffed by the adaptation field), or a PES
-    // of zeros.
-    enum class TsVideo { Stuffing, HeaderAlone, Zeros };
-    static QByteArray pictureless(TsVideo video)
-    {
-        const QByteArray record = tsRecord(5);
-        const QByteArray pes("\0\0\1\xE0\0\0\x80\0\0", 9), start("\x47\x41\x00", 3);
-        QByteArray packet;
-        if (video == TsVideo::Stuffing)
-            packet = start + '\x10' + QByteArray(184, '\xFF');
-        else if (video == TsVideo::Zeros)
-            packet = start + '\x10' + pes + QByteArray(175, '\0');
-        else // the adaptation field's length, no flags, stuffing, then the header of a PES of no payload
-            packet = start + '\x30' + char(174) + '\0' + QByteArray(173, '\xFF') + QByteArray("\0\0\1\xE0\0\x03\x80\0\0", 9);
-        return record.left(2 * 188) + packet + record.mid(3 * 188);
     }
 
     // A record as ffmpeg wrote it, and what the verdict of each cut of it may be.
