@@ -6,17 +6,19 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "httpconnectionpool.h"
+
 class HttpRequest;
 
 // Keeps a transport's connections to one server from being held by calls the server sits
-// on. Qt opens at most six connections to a server and queues what comes beyond; while
-// more calls are out than that, the oldest one that has waited the patience for its
-// answer is given up (aborted, failing through its normal path), so that a waiting call
-// goes out within about the patience. GUI thread only.
+// on. The transport opens at most six connections to a server and queues what comes
+// beyond; while more calls are out than that, the oldest one that has waited the patience
+// for its answer is given up (aborted, failing through its normal path), so that a
+// waiting call goes out within about the patience. GUI thread only.
 class HungCallReaper
 {
 public:
-    static constexpr int ConnectionsPerServer = 6;
+    static constexpr int ConnectionsPerServer = HttpConnectionPool::kPerServer;
 
     explicit HungCallReaper(int patienceMs);
 
