@@ -77,7 +77,7 @@ void Mp4BoxWalk::keepIndexBox(const QByteArray &type, qint64 at, qint64 contentA
         m_randomAccessAt = at;
         m_randomAccessEnd = end;
         m_randomAccessMet = !m_randomAccess.tooLong();
-        m_randomAccessSized = false;
+        m_randomAccessProves = false;
     }
 }
 
@@ -139,9 +139,13 @@ void Mp4BoxWalk::readRandomAccess()
         ? Mp4RandomAccess::read(m_randomAccess.bytes(), m_randomAccessEnd - m_randomAccessAt)
         : Mp4RandomAccess();
     m_randomAccess.release();
-    m_randomAccessSized = access.sizeAgrees;
+    const QList<qint64> &named = access.fragmentOffsets;
     m_randomAccessMet = access.readable
-        && std::all_of(access.fragmentOffsets.cbegin(), access.fragmentOffsets.cend(), [this](qint64 offset) {
+        && std::all_of(named.cbegin(), named.cend(), [this](qint64 offset) { return offset < m_randomAccessAt; });
+    // Its end proves the record's only where it agrees with the body: its own size, and a
+    // fragment at each place it names.
+    m_randomAccessProves = m_randomAccessMet && access.sizeAgrees
+        && std::all_of(named.cbegin(), named.cend(), [this](qint64 offset) {
                return std::binary_search(m_fragmentStarts.cbegin(), m_fragmentStarts.cend(), offset);
            });
 }
@@ -200,7 +204,7 @@ bool Mp4BoxWalk::provesEnd() const
         return false;
     if (!m_index.fragmented)
         return m_index.chunksEnd > 0;
-    const bool randomAccessLast = m_randomAccessEnd == seen() && m_randomAccessSized && m_randomAccessMet;
+    const bool randomAccessLast = m_randomAccessEnd == seen() && m_randomAccessProves;
     return randomAccessLast || (m_firstSegmentsEnd > 0 && m_firstSegmentsEnd == seen());
 }
 

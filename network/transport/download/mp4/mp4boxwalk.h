@@ -77,6 +77,6 @@ private:
     BodySpan m_randomAccess; // the "mfra" being read
     qint64 m_randomAccessAt = 0;
     qint64 m_randomAccessEnd = 0;
-    bool m_randomAccessMet = true;    // read, and every fragment it names starts in the body
-    bool m_randomAccessSized = false; // its closing box gives its own size
+    bool m_randomAccessMet = true;     // read, and every fragment it names lies before it
+    bool m_randomAccessProves = false; // ... at a fragment's start, and its closing box gives its own size
 };

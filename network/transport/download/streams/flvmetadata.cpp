@@ -81,16 +81,21 @@ private:
             const quint8 kind = marker();
             if (key == "filepositions" && kind == kStrictArray) {
                 for (quint64 count = unsignedOf(4); m_ok && count > 0; --count) {
-                    m_ok = marker() == kNumber && m_ok;
-                    positions.append(placeOf(number()));
+                    const quint8 kind = marker();
+                    if (kind != kNumber) {
+                        skipValue(kind, 1);
+                        continue;
+                    }
+                    const qint64 place = placeOf(number());
+                    if (place >= 0) // a value that is no place in a file says nothing
+                        positions.append(place);
                 }
             } else {
                 skipValue(kind, 1);
             }
         }
         std::sort(positions.begin(), positions.end());
-        // A place the reading could not give is one the body cannot meet.
-        return m_ok ? positions : QList<qint64>{-1};
+        return positions;
     }
 
     bool has(qint64 bytes) const { return m_ok && bytes >= 0 && m_at + bytes <= m_data.size(); }

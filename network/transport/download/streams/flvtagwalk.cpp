@@ -109,7 +109,6 @@ FramingWalk::Step FlvTagWalk::read(const QByteArray &header, qint64 at, qint64 *
     const int type = tagTypeOf(header);
     if (type != kAudioTag && type != kVideoTag && type != kScriptTag)
         return Step::Broken;
-    passTag(at);
     const qint64 dataAt = at + kTagHeaderBytes, dataEnd = dataAt + dataSize;
     if (!m_sawTag && type == kScriptTag)
         m_script.keep(dataAt, dataEnd, kMaxScriptBytes);
@@ -118,15 +117,6 @@ FramingWalk::Step FlvTagWalk::read(const QByteArray &header, qint64 at, qint64 *
     m_sawTag = true;
     *length = kTagHeaderBytes + qint64(dataSize) + kPreviousTagSizeBytes;
     return Step::Over;
-}
-
-// A tag starts at `at`: the key frames the metadata placed before it were no tag's start.
-void FlvTagWalk::passTag(qint64 at)
-{
-    while (m_keyframesMet < m_keyframes.size() && m_keyframes.at(m_keyframesMet) <= at) {
-        m_keyframeMissed = m_keyframeMissed || m_keyframes.at(m_keyframesMet) < at;
-        ++m_keyframesMet;
-    }
 }
 
 void FlvTagWalk::readVideoHead(const QByteArray &head, qint64 dataAt, qint64 dataEnd)
@@ -153,7 +143,7 @@ void FlvTagWalk::observe(QByteArrayView part, qint64 at)
     if (m_script.whole()) {
         const FlvMetadata metadata = FlvMetadata::read(m_script.bytes());
         m_fileSize = metadata.fileSize;
-        m_keyframes = metadata.keyframePositions;
+        m_lastKeyframe = metadata.keyframePositions.isEmpty() ? -1 : metadata.keyframePositions.last();
         m_script.release();
     }
     m_configuration.take(part, at);
@@ -177,9 +167,7 @@ void FlvTagWalk::observe(QByteArrayView part, qint64 at)
 
 bool FlvTagWalk::wholeHere() const
 {
-    // Key frames placed past the body's last tag were never met.
-    const bool keyframesMet = !m_keyframeMissed && m_keyframesMet == m_keyframes.size();
-    return m_sawTag && (m_fileSize == 0 || seen() == m_fileSize) && keyframesMet;
+    return m_sawTag && (m_fileSize == 0 || seen() == m_fileSize) && m_lastKeyframe < seen();
 }
 
 bool FlvTagWalk::provesEnd() const

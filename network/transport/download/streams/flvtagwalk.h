@@ -13,7 +13,7 @@
 // header (type, 24-bit data size, timestamp, stream id), its data and a PreviousTagSize.
 // A first tag of script data ("onMetaData") is read whole, whatever its size, for what the
 // writer gave of the file's whole: its size, the only mark of an FLV's own end, and the
-// places of its key frames, each of which must be a tag of the body however it ended.
+// places of its key frames, each of which must lie in the body however it ended.
 // Tags are audio, video or script data; a video tag that carries a coded frame (not a
 // decoder configuration nor a command) is scanned for a slice until one is found.
 class FlvTagWalk : public FramingWalk
@@ -28,20 +28,17 @@ protected:
     int headerBytes(const QByteArray &header, qint64 at) const override;
     Step read(const QByteArray &header, qint64 at, qint64 *length) override;
     // A file of the header alone is no record; one that gives its size is that long, and
-    // every key frame its metadata places is a tag of the body.
+    // every key frame its metadata places lies in the body.
     bool wholeHere() const override;
     void observe(QByteArrayView part, qint64 at) override;
 
 private:
     void readVideoHead(const QByteArray &header, qint64 dataAt, qint64 dataEnd);
-    void passTag(qint64 at);
 
     bool m_sawTag = false;
     BodySpan m_script;     // the first tag's data, where it is script data
-    qint64 m_fileSize = 0; // from its "onMetaData"; 0 where it gives none
-    QList<qint64> m_keyframes; // the places its metadata gives, ascending
-    qsizetype m_keyframesMet = 0; // of them, those found where a tag starts
-    bool m_keyframeMissed = false; // one that is no tag's start
+    qint64 m_fileSize = 0;      // from its "onMetaData"; 0 where it gives none
+    qint64 m_lastKeyframe = -1; // the last place of a key frame it gives; -1 where it gives none
     BodySpan m_configuration; // a video decoder configuration's first bytes
     VideoCodec m_configurationCodec = VideoCodec::H264;
     int m_lengthBytes = 4;    // of NAL units' lengths, as the configuration gives it
