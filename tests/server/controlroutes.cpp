@@ -122,6 +122,7 @@ TestServerFault ControlRoutes::faultFromJson(const QJsonObject &json)
     fault.lastBoxToTheEnd = json.value(QLatin1String("lastBoxToTheEnd")).toString().toLatin1();
     fault.truncated = json.value(QLatin1String("truncated")).toBool();
     fault.media = json.value(QLatin1String("media")).toString().toUtf8();
+    fault.bodyFile = json.value(QLatin1String("bodyFile")).toString();
     fault.nullPackets = json.value(QLatin1String("nullPackets")).toInt();
     fault.tsRecord = json.value(QLatin1String("tsRecord")).toInt();
     fault.tsWithoutPicture = json.value(QLatin1String("tsWithoutPicture")).toBool();

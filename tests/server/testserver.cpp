@@ -234,6 +234,10 @@ HttpResponse TestServerPrivate::faultResponse(const TestServerFault &fault, Http
         response.body = FaultBody::errorPicture(fault.errorPicture);
     if (!fault.media.isEmpty())
         response.body = fixtures.contents(QString::fromUtf8(fault.media));
+    if (!fault.bodyFile.isEmpty()) {
+        QFile file(fault.bodyFile);
+        response.body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     if (fault.nullPackets > 0)
         response.body = FaultBody::nullPackets(fault.nullPackets);
     if (fault.tsRecord > 0)

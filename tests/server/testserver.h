@@ -46,6 +46,7 @@ struct TestServerFault
     int cutBeforeTrack = -1;    // the cuts above: where the MP4 body's movie box's nth track (from 1) starts
     bool truncated = false;     // the body ends at the cut above and is sent whole, by its length, chunks or close
     QByteArray media;           // the body: this test medium ("record.flv", "hls/seg000.ts")
+    QString bodyFile;           // the body: this local file's contents (records made for a run by hand)
     int nullPackets = 0;        // the body: this many MPEG-TS null packets
     int tsRecord = 0;           // the body: the smallest MPEG-TS record, this many packets long
     bool tsWithoutPicture = false; // with tsRecord: its video packet carries 0xFF in place of its picture

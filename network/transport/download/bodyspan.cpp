@@ -37,5 +37,6 @@ void BodySpan::take(QByteArrayView piece, qint64 pieceStart)
 void BodySpan::release()
 {
     m_from = -1;
+    m_tooLong = false;
     m_bytes = QByteArray();
 }

@@ -19,10 +19,11 @@ public:
     bool kept() const { return m_from >= 0; }
     // Every byte of the stretch came (never so for one that runs to the body's end).
     bool whole() const { return kept() && m_to >= 0 && m_from + m_bytes.size() == m_to; }
-    // The stretch grew past its bound: what came of it is dropped.
+    // The stretch grew past its bound (or was asked for past it): what came of it is
+    // dropped. Told until released.
     bool tooLong() const { return m_tooLong; }
     const QByteArray &bytes() const { return m_bytes; }
-    // Done with it: the bytes go, whatever came.
+    // Done with it, whatever came: the bytes go, and what was told of it.
     void release();
 
 private:
