@@ -125,7 +125,7 @@ void BoundedHttpReplyPrivate::send()
     // the order it was made, ahead of one that still connects.
     socket->flush();
     leftAtOnce = socket->bytesToWrite() < headSize + upload.size();
-    progressClock.start();
+    progressClock.invalidate();
     restartTransferTimer();
     emit q->requestSent();
 }
@@ -414,11 +414,12 @@ void BoundedHttpReplyPrivate::keep(const QByteArray &bytes)
     received += bytes.size();
 }
 
-// Told at most every 100 ms while the body comes, as Qt's own reply does (a download's list
-// is redrawn on each); the last one comes with the end.
+// Told at most every 100 ms while the body comes, the first bytes at once, as Qt's own reply
+// does (a download's list is redrawn on each; a body that comes fast and then stops is
+// still told); the last one comes with the end.
 void BoundedHttpReplyPrivate::reportProgress()
 {
-    if (received == reported || progressClock.elapsed() < kProgressIntervalMs)
+    if (received == reported || (progressClock.isValid() && progressClock.elapsed() < kProgressIntervalMs))
         return;
     progressClock.start();
     reported = received;
