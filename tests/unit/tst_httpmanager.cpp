@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "faultbody.h"
+#include "httpconnectionpool.h"
 #include "httptransportkit.h"
 #include "limitedaccessmanager.h"
 #include "replylimits.h"
@@ -235,6 +236,23 @@ private slots:
         QCOMPARE(outcome.error, int(QNetworkReply::TimeoutError));
         QCOMPARE(outcome.errorString, QStringLiteral("请求超时."));
         QVERIFY(timer.elapsed() < 15000); // the 300 ms time-out, not the default 30 s
+
+        // Calls that hang hold every connection to their server; one asked after them
+        // waits for a connection, its time not running meanwhile: it is sent once they end,
+        // and answered.
+        m_http->setRequestTimeout(2000);
+        fault(QStringLiteral("/behind"), bodyFault(200, "{}"));
+        QList<std::shared_ptr<Outcome>> hung;
+        for (int i = 0; i < HttpConnectionPool::kPerServer; ++i)
+            hung.append(start(makeRequest(QStringLiteral("h"))));
+        const Outcome behind = run(makeRequest(QStringLiteral("behind")));
+        QCOMPARE(behind.error, 0);
+        QCOMPARE(behind.data, QByteArray("{}"));
+        QVERIFY(waitForEvents([&hung] {
+            return std::all_of(hung.cbegin(), hung.cend(), [](const auto &one) { return one->finishedCount > 0; });
+        }));
+        for (const auto &one : std::as_const(hung))
+            QCOMPARE(one->error, int(QNetworkReply::TimeoutError));
     }
 
     void slowButMovingBodyIsNotTimedOut()

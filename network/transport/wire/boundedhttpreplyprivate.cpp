@@ -60,7 +60,8 @@ void BoundedHttpReplyPrivate::start()
         fail(QNetworkReply::OperationCanceledError, QStringLiteral("Network access is disabled."));
         return;
     }
-    restartTransferTimer();
+    // The time limits start with the turn: a request that waits behind others is not
+    // measured by their slowness.
     pool->acquire(server, q, use, [this](QTcpSocket *idle) { take(idle); });
 }
 
@@ -72,6 +73,7 @@ void BoundedHttpReplyPrivate::take(QTcpSocket *idle)
         pool->release(server, idle);
         return;
     }
+    restartTransferTimer();
     if (!idle) {
         connectNew();
         return;
