@@ -23,7 +23,8 @@ class BoundedHttpReplyPrivate;
 // once the caller has taken what came before it: well for a body that runs to the close,
 // else as a lost connection.
 // Time limits (the request's transfer timeout) run from the request's turn at a
-// connection, not while it waits for one.
+// connection, not while it waits for one; interim (1xx) answers are not progress, and the
+// head's limits hold for all of an answer's heads together.
 // Codings: a request without an Accept-Encoding header of its own asks for identity, and a
 // gzip or deflate body sent all the same is decoded here (any other coding fails the call);
 // where the caller set the header (downloads ask identity and judge the coding themselves),

@@ -174,9 +174,10 @@ bool BoundedHttpReplyPrivate::step()
     QByteArray line;
     if (!readLine(line))
         return false;
-    switch (stage) {
-    case Stage::Head:
+    if (stage == Stage::Head)
         return countHeadLine(line) && takeHeadLine(line);
+    restartTransferTimer();
+    switch (stage) {
     case Stage::ChunkSize:
         return takeChunkSize(line);
     case Stage::ChunkEnd:
@@ -212,7 +213,6 @@ bool BoundedHttpReplyPrivate::readLine(QByteArray &line)
     const char *end = seen > 0 ? static_cast<const char *>(std::memchr(start, '\n', size_t(seen))) : nullptr;
     line = end ? socket->read(end - start + 1) : socket->readLine(BoundedHttpReply::kMaxHeadBytes + 2);
     answerStarted = true;
-    restartTransferTimer();
     if (!line.endsWith('\n')) {
         fail(QNetworkReply::ProtocolFailure, QStringLiteral("A line of the HTTP answer is too long"));
         return false;
@@ -241,8 +241,16 @@ void BoundedHttpReplyPrivate::resetHead()
 
 bool BoundedHttpReplyPrivate::takeHeadLine(const QByteArray &line)
 {
-    if (status == 0)
-        return line.isEmpty() || takeStatusLine(line); // an empty line before the status is allowed
+    const bool statusLine = status == 0;
+    if (statusLine && line.isEmpty())
+        return true; // an empty line before the status is allowed
+    if (statusLine && !takeStatusLine(line))
+        return false;
+    // An interim answer moves nothing on: a server that sends only those meets the limits.
+    if (!interim())
+        restartTransferTimer();
+    if (statusLine)
+        return true;
     if (line.isEmpty()) {
         endHead();
         return true;
@@ -270,8 +278,10 @@ void BoundedHttpReplyPrivate::endHead()
 {
     // An interim answer; the real one follows on the same connection. Not a 101: this
     // client switches to no other protocol, so that one ends the exchange.
-    if (status < 200 && status != 101) {
-        resetHead();
+    if (interim() && status != 101) {
+        // Its lines stay counted: the head's limits hold for all of an answer's heads.
+        status = 0;
+        headers.clear();
         return;
     }
     const HttpWireText::Framing framing = HttpWireText::framingOf(verb, status, http11, headers);
