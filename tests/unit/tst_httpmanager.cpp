@@ -739,9 +739,8 @@ private slots:
             << QByteArray() << false << 1 << 1 << qint64(7) << false << After::AsAnswered << 0;
 
         // A close or a reset ends the answer wherever it falls, as a lost connection: a line
-        // it cuts short is never finished (a chunked body ends with the empty line after its
-        // trailers). An answer that had begun is not sent again, on a kept connection either
-        // (Qt's reply sends a GET cut in its head twice more).
+        // it cuts short is never finished. An answer that had begun is not sent again, on a
+        // kept connection either (Qt's reply sends a GET cut in its head twice more).
         const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
         struct Cut
         {
@@ -755,13 +754,23 @@ private slots:
             {"in a header (RFC 9110 9.2.2)", false, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Cut: ab", ""},
             {"in a chunk-size line (RFC 9112 8)", false, chunked + "5\r\nhello\r\n1", "hello"},
             {"in the CRLF after a chunk (RFC 9112 8)", false, chunked + "5\r\nhello\r", "hello"},
-            {"in a trailer (RFC 9112 8)", false, chunked + "5\r\nhello\r\n0\r\nX-Trailer: a", "hello"},
         };
-        for (const Cut &cut : cuts) {
-            for (const After after : {After::Closes, After::Resets}) {
-                const QByteArray name = QByteArray(after == After::Closes ? "closed " : "reset ") + cut.place;
-                *row(name.constData()) << QByteArray("GET") << cut.first << QByteArray() << cut.answer << cut.body << true
-                                       << 1 << 2 << qint64(cut.body.size()) << true << after << 0;
+        // Once its last chunk came the message is whole: a close there, in the trailers or
+        // after them ends it well (the trailers dropped, the connection not used again).
+        const QByteArray lastChunk = chunked + "5\r\nhello\r\n0\r\n";
+        const QList<Cut> whole = {
+            {"after the last chunk (RFC 9112 7.1)", false, lastChunk, "hello"},
+            {"after a kept connection's last chunk (RFC 9112 7.1)", true, lastChunk, "hello"},
+            {"in a trailer (RFC 9112 7.1)", false, lastChunk + "X-Trailer: a", "hello"},
+            {"after a trailer (RFC 9112 7.1)", false, lastChunk + "X-Trailer: a\r\n", "hello"},
+        };
+        for (const auto &[places, fails] : {std::pair(cuts, true), std::pair(whole, false)}) {
+            for (const Cut &cut : places) {
+                for (const After after : {After::Closes, After::Resets}) {
+                    const QByteArray name = QByteArray(after == After::Closes ? "closed " : "reset ") + cut.place;
+                    *row(name.constData()) << QByteArray("GET") << cut.first << QByteArray() << cut.answer << cut.body
+                                           << fails << 1 << 2 << qint64(cut.body.size()) << true << after << 0;
+                }
             }
         }
     }

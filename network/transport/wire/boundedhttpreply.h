@@ -20,8 +20,8 @@ class BoundedHttpReplyPrivate;
 // only with nothing unread on it, and one whose answer's end is in doubt is not kept. Only
 // a GET or HEAD, or a request none of which left, is sent again on a new connection, and
 // only before its answer began. A close (FIN or reset) ends the answer wherever it falls,
-// once the caller has taken what came before it: well for a body that runs to the close,
-// else as a lost connection.
+// once the caller has taken what came before it: well for a body that runs to the close
+// or after the last chunk (the trailers dropped), else as a lost connection.
 // Time limits (the request's transfer timeout) run from the request's turn at a
 // connection, not while it waits for one; interim (1xx) answers are not progress, and the
 // head's limits hold for all of an answer's heads together.

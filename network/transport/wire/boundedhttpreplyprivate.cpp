@@ -448,11 +448,12 @@ void BoundedHttpReplyPrivate::peerClosed()
     process();
 }
 
-// Nothing more of the answer can come: a body that runs to the close has ended, any other
-// answer is cut short.
+// Nothing more of the answer can come: a body that runs to the close has ended, and so has
+// a chunked one whose last chunk came (its trailers are not kept); any other answer is cut
+// short.
 void BoundedHttpReplyPrivate::endAtClose()
 {
-    if (stage == Stage::UntilClose) {
+    if (stage == Stage::UntilClose || stage == Stage::Trailer) {
         keepAlive = false;
         complete();
         return;
