@@ -48,6 +48,7 @@ set(zelka_test_costs
     tst_videostress_gl 34
     e2e_tst_ptzwheel 34
     e2e_monitors_above_openbox 34
+    tst_networkmanager 33
     qml_client_tst_recordlistview 32
     qml_client_tst_cameratile 32
     qml_client_tst_smallscreentexts 32

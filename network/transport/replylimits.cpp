@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "boundedhttpreply.h"
+
 namespace {
 
 const char *const kReasonProperty = "zelkaLimitReason";
@@ -101,8 +103,14 @@ void armInactivity(QNetworkReply *reply, int milliseconds, Reason reason)
     QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
     if (reason == Reason::TimedOut)
         QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    // A connection opened or a request sent starts the time anew: a reply that waits for
+    // its turn at a connection is not measured by the slowness of those ahead of it.
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, timer, restart);
+    QObject::connect(reply, &QNetworkReply::requestSent, timer, restart);
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
-    timer->start();
+    const auto *bounded = qobject_cast<const BoundedHttpReply *>(reply);
+    if (!bounded || !bounded->waitsForTurn())
+        timer->start();
 }
 
 void armSize(QNetworkReply *reply, qint64 maxBytes)

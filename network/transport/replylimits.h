@@ -20,7 +20,8 @@ constexpr int kPictureStallMs = 30000;
 
 // Ends the reply when no byte moves for `milliseconds` (0: no limit). Every byte received
 // (and for TimedOut every byte sent) starts the time again: a slow reply that moves is
-// never cut.
+// never cut. An HTTP reply that still waits for its turn at a connection is not measured
+// until it connects or sends (BoundedHttpReply::waitsForTurn).
 void armInactivity(QNetworkReply *reply, int milliseconds, Reason reason);
 
 // Ends the reply as soon as its body passes `maxBytes` (announced, received or waiting

@@ -386,6 +386,14 @@ Rectangle {
             // decodes nothing, so its loading animation would run until it shows again.
             readonly property bool shown: videoProvider.visible
 
+            // A snapshot that could not be had (failed by the server, timed out) is asked
+            // again when the tile shows again: the operator comes back to the page once
+            // the server answers, and nothing else would ask.
+            onShownChanged: {
+                if (shown && snapLoader.item)
+                    snapLoader.item.fetchAgainIfFailed();
+            }
+
             function startTalk() {
                 talkBack.start(networkManager.getTalkUrl(tile.deviceId, tile.channelId));
             }

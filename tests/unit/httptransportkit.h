@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -49,8 +50,10 @@ class ScriptedHttpServer
 {
 public:
     // What the server does with the connection once the answer is written: what the answer
-    // says, or a close (FIN) or a reset (RST) wherever the answer stops.
-    enum class After { AsAnswered, Closes, Resets };
+    // says, or a close (FIN) or a reset (RST) wherever the answer stops, or the same bytes
+    // again every kRepeatMs for as long as the connection is open (a server that never ends).
+    enum class After { AsAnswered, Closes, Resets, Repeats };
+    static constexpr int kRepeatMs = 100;
 
     ScriptedHttpServer()
     {
@@ -118,6 +121,13 @@ private:
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // the answer leaves before the reset
         socket->write(answer);
         m_lastAnswered = socket;
+        if (scripted.after == After::Repeats) {
+            auto *again = new QTimer(socket);
+            QObject::connect(again, &QTimer::timeout, socket, [socket, answer] { socket->write(answer); });
+            QObject::connect(socket, &QTcpSocket::disconnected, again, &QTimer::stop);
+            again->start(kRepeatMs);
+            return false;
+        }
         if (scripted.after == After::Resets) {
             socket->flush();
             const linger now = {1, 0};

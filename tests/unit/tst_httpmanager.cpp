@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "faultbody.h"
+#include "httpconnectionpool.h"
 #include "httptransportkit.h"
 #include "limitedaccessmanager.h"
 #include "replylimits.h"
@@ -23,6 +24,10 @@ class TestHttpManager : public QObject, protected HttpTransportKit
 
     using After = ScriptedHttpServer::After;
 
+    // A caller's transfer limit for answers that never end: a few of the server's repeats.
+    static constexpr int kInterimLimitMs = 10 * ScriptedHttpServer::kRepeatMs;
+    static constexpr int kToldPatienceMs = 2 * kInterimLimitMs;
+
     // What one request through a raw script came to.
     struct RawRun
     {
@@ -37,6 +42,7 @@ class TestHttpManager : public QObject, protected HttpTransportKit
         int sent = 0;
         int connections = 0;
         QByteArray next;
+        qint64 elapsedMs = 0; // from the request to its end
     };
 
     static QByteArray okAnswer(const QByteArray &body)
@@ -71,8 +77,11 @@ class TestHttpManager : public QObject, protected HttpTransportKit
     }
 
     // `answer` to a `verb` request, after a first exchange where asked; then one more request.
+    // `limitMs`: the request's transfer limit (0: none); `patienceMs`: how long its end is
+    // waited for.
     static RawRun runRaw(QNetworkAccessManager &manager, const QByteArray &verb, bool first, const QByteArray &stray,
-                         const QByteArray &answer, After after = After::AsAnswered)
+                         const QByteArray &answer, After after = After::AsAnswered, int limitMs = 0,
+                         int patienceMs = kEventWaitMs)
     {
         ScriptedHttpServer server;
         RawRun run;
@@ -82,9 +91,12 @@ class TestHttpManager : public QObject, protected HttpTransportKit
         server.script("/case", answer, after);
         server.script("/case", okAnswer("again"));
         server.script("/next", okAnswer("next"));
+        QElapsedTimer clock;
         const auto ask = [&] {
             QNetworkRequest request(server.url(QStringLiteral("/case")));
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+            request.setTransferTimeout(limitMs);
+            clock.start();
             QNetworkReply *reply = verb == "HEAD" ? manager.head(request)
                 : verb == "POST"                  ? manager.post(request, QByteArray("{}"))
                                                   : manager.get(request);
@@ -102,7 +114,8 @@ class TestHttpManager : public QObject, protected HttpTransportKit
         } else {
             ask();
         }
-        run.ended = waitForEvents([&run] { return run.finished > 0; });
+        run.ended = waitForEvents([&run] { return run.finished > 0; }, patienceMs);
+        run.elapsedMs = clock.elapsed();
         QNetworkReply *next = manager.get(QNetworkRequest(server.url(QStringLiteral("/next"))));
         if (waitForEvents([next] { return next->isFinished(); }))
             run.next = next->readAll();
@@ -235,6 +248,23 @@ private slots:
         QCOMPARE(outcome.error, int(QNetworkReply::TimeoutError));
         QCOMPARE(outcome.errorString, QStringLiteral("请求超时."));
         QVERIFY(timer.elapsed() < 15000); // the 300 ms time-out, not the default 30 s
+
+        // Calls that hang hold every connection to their server; one asked after them
+        // waits for a connection, its time not running meanwhile: it is sent once they end,
+        // and answered.
+        m_http->setRequestTimeout(2000);
+        fault(QStringLiteral("/behind"), bodyFault(200, "{}"));
+        QList<std::shared_ptr<Outcome>> hung;
+        for (int i = 0; i < HttpConnectionPool::kPerServer; ++i)
+            hung.append(start(makeRequest(QStringLiteral("h"))));
+        const Outcome behind = run(makeRequest(QStringLiteral("behind")));
+        QCOMPARE(behind.error, 0);
+        QCOMPARE(behind.data, QByteArray("{}"));
+        QVERIFY(waitForEvents([&hung] {
+            return std::all_of(hung.cbegin(), hung.cend(), [](const auto &one) { return one->finishedCount > 0; });
+        }));
+        for (const auto &one : std::as_const(hung))
+            QCOMPARE(one->error, int(QNetworkReply::TimeoutError));
     }
 
     void slowButMovingBodyIsNotTimedOut()
@@ -502,6 +532,17 @@ private slots:
         for (int i = 0; i < 1000; ++i)
             manyLines += "X-" + QByteArray::number(i) + ": v\r\n";
         QCOMPARE(fetch(manyLines + "\r\n")->error(), QNetworkReply::ProtocolFailure);
+        // The limits hold for all of an answer's heads together, its interim ones with the
+        // final one, however small each is.
+        const QByteArray real = head + "Content-Length: 4\r\n\r\nreal";
+        QByteArray manyInterim;
+        for (int i = 0; i < 100; ++i)
+            manyInterim += "HTTP/1.1 100 Continue\r\nX-" + QByteArray::number(i) + ": v\r\n\r\n";
+        QCOMPARE(fetch(manyInterim + real)->error(), QNetworkReply::ProtocolFailure);
+        QByteArray largeInterim;
+        for (int i = 0; i < 3; ++i)
+            largeInterim += "HTTP/1.1 103 Early Hints\r\nLink: </" + QByteArray(100 * 1024, 'a') + ">\r\n\r\n";
+        QCOMPARE(fetch(largeInterim + real)->error(), QNetworkReply::ProtocolFailure);
 
         const QByteArray redirect = "HTTP/1.1 302 Found\r\nLocation: http://" + stray.authority().toLatin1()
             + "/x\r\nContent-Length: 0\r\n\r\n";
@@ -525,7 +566,6 @@ private slots:
         // kept), a HEAD's or a 204's length with no body after it. Each ends at once, and
         // its kept-alive connection serves the next request.
         struct Ended { QByteArray verb, answer, body; int status; };
-        const QByteArray real = head + "Content-Length: 4\r\n\r\nreal";
         const QList<Ended> ended = {
             {"GET", "HTTP/1.1 100 Continue\r\n\r\n" + real, "real", 200},
             {"GET", "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n" + real, "real", 200},
@@ -617,85 +657,90 @@ private slots:
         QTest::addColumn<qint64>("total"); // the last downloadProgress's
         QTest::addColumn<bool>("rfcDecides");
         QTest::addColumn<After>("after"); // what the server does once the answer is written
+        QTest::addColumn<int>("limitMs"); // the caller's transfer limit; 0: none
 
         const QByteArray gzipped = FaultBody::encoded("hello", "gzip");
         const auto row = [](const char *name) { return &QTest::newRow(name); };
         *row("stray answer after a busy caller's (RFC 9112 9.3)")
             << QByteArray("GET") << true << okAnswer("stray") << okAnswer("own") << QByteArray("own") << false << 1 << 2
-            << qint64(3) << true << After::AsAnswered;
+            << qint64(3) << true << After::AsAnswered << 0;
         *row("204 with a body after it (RFC 9110 15.3.5)")
             << QByteArray("GET") << false << QByteArray() << "HTTP/1.1 204 No Content\r\n\r\n" + okAnswer("stray")
-            << QByteArray() << false << 1 << 2 << qint64(0) << true << After::AsAnswered;
+            << QByteArray() << false << 1 << 2 << qint64(0) << true << After::AsAnswered << 0;
         *row("length too short (RFC 9112 9.3)")
             << QByteArray("GET") << false << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nhello")
-            << QByteArray("hel") << false << 1 << 2 << qint64(3) << true << After::AsAnswered;
+            << QByteArray("hel") << false << 1 << 2 << qint64(3) << true << After::AsAnswered << 0;
         *row("length beside chunks (RFC 9112 6.3)")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
-            << QByteArray("hello") << false << 1 << 2 << qint64(5) << true << After::AsAnswered;
+            << QByteArray("hello") << false << 1 << 2 << qint64(5) << true << After::AsAnswered << 0;
         *row("GET closed under it, sent again")
             << QByteArray("GET") << true << QByteArray() << QByteArray() << QByteArray("again") << false << 2 << 2
-            << qint64(5) << false << After::AsAnswered;
+            << qint64(5) << false << After::AsAnswered << 0;
         *row("POST closed under it, not sent again (RFC 9110 9.2.2)")
             << QByteArray("POST") << true << QByteArray() << QByteArray() << QByteArray() << true << 1 << 2 << qint64(0)
-            << true << After::AsAnswered;
+            << true << After::AsAnswered << 0;
         *row("chunk size of 16 digits")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("0000000000000005", "hello")
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered << 0;
         *row("chunk size of 22 digits")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("0000000000000000000005", "hello")
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered << 0;
         *row("chunk size of 2^63 (RFC 9112 7.1)")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("8000000000000000", "hello")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered << 0;
         *row("chunk size not hex (RFC 9112 7.1)")
             << QByteArray("GET") << false << QByteArray() << chunkedAnswer("zz", "hello")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered << 0;
         *row("closed within the length")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nhello")
-            << QByteArray("hello") << true << 1 << 2 << qint64(10) << false << After::AsAnswered;
+            << QByteArray("hello") << true << 1 << 2 << qint64(10) << false << After::AsAnswered << 0;
         *row("gzip sent unasked")
             << QByteArray("GET") << false << QByteArray()
             << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzipped.size())
                    + "\r\n\r\n" + gzipped
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered << 0;
         *row("deflate sent unasked, chunked")
             << QByteArray("GET") << false << QByteArray()
             << chunkedAnswer(QByteArray::number(FaultBody::encoded("hello", "deflate").size(), 16),
                              FaultBody::encoded("hello", "deflate"), "Content-Encoding: deflate\r\n")
-            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered;
+            << QByteArray("hello") << false << 1 << 1 << qint64(5) << false << After::AsAnswered << 0;
         *row("content coding unknown (RFC 9110 12.5.3)")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: compress\r\nContent-Length: 5\r\n\r\nhello")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered << 0;
         *row("transfer coding gzip (RFC 9112 6.1)")
             << QByteArray("GET") << false << QByteArray()
             << "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nConnection: close\r\n\r\n" + gzipped
-            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered << 0;
         *row("transfer codings gzip, chunked (RFC 9112 6.1)")
             << QByteArray("GET") << false << QByteArray()
             << chunkedAnswer(QByteArray::number(gzipped.size(), 16), gzipped).replace("chunked", "gzip, chunked")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered << 0;
         *row("101 is final (RFC 9110 15.2.2)")
             << QByteArray("GET") << false << QByteArray()
             << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: close\r\n\r\n")
-            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered;
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::AsAnswered << 0;
         *row("interim 103 before the answer (RFC 9110 15.2)")
             << QByteArray("GET") << false << QByteArray()
             << "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + okAnswer("real")
-            << QByteArray("real") << false << 1 << 1 << qint64(4) << true << After::AsAnswered;
+            << QByteArray("real") << false << 1 << 1 << qint64(4) << true << After::AsAnswered << 0;
+        // Interim answers are not progress: a server that sends nothing else meets the
+        // caller's limit, and the connection is closed.
+        *row("interim answers without end")
+            << QByteArray("GET") << false << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n")
+            << QByteArray() << true << 1 << 2 << qint64(0) << true << After::Repeats << kInterimLimitMs;
         *row("HEAD's total is its length")
             << QByteArray("HEAD") << false << QByteArray() << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")
-            << QByteArray() << false << 1 << 1 << qint64(1000) << false << After::AsAnswered;
+            << QByteArray() << false << 1 << 1 << qint64(1000) << false << After::AsAnswered << 0;
         *row("204's total is its length")
             << QByteArray("GET") << false << QByteArray() << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n")
-            << QByteArray() << false << 1 << 1 << qint64(7) << false << After::AsAnswered;
+            << QByteArray() << false << 1 << 1 << qint64(7) << false << After::AsAnswered << 0;
 
         // A close or a reset ends the answer wherever it falls, as a lost connection: a line
-        // it cuts short is never finished (a chunked body ends with the empty line after its
-        // trailers). An answer that had begun is not sent again, on a kept connection either
-        // (Qt's reply sends a GET cut in its head twice more).
+        // it cuts short is never finished. An answer that had begun is not sent again, on a
+        // kept connection either (Qt's reply sends a GET cut in its head twice more).
         const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
         struct Cut
         {
@@ -709,13 +754,23 @@ private slots:
             {"in a header (RFC 9110 9.2.2)", false, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Cut: ab", ""},
             {"in a chunk-size line (RFC 9112 8)", false, chunked + "5\r\nhello\r\n1", "hello"},
             {"in the CRLF after a chunk (RFC 9112 8)", false, chunked + "5\r\nhello\r", "hello"},
-            {"in a trailer (RFC 9112 8)", false, chunked + "5\r\nhello\r\n0\r\nX-Trailer: a", "hello"},
         };
-        for (const Cut &cut : cuts) {
-            for (const After after : {After::Closes, After::Resets}) {
-                const QByteArray name = QByteArray(after == After::Closes ? "closed " : "reset ") + cut.place;
-                *row(name.constData()) << QByteArray("GET") << cut.first << QByteArray() << cut.answer << cut.body << true
-                                       << 1 << 2 << qint64(cut.body.size()) << true << after;
+        // Once its last chunk came the message is whole: a close there, in the trailers or
+        // after them ends it well (the trailers dropped, the connection not used again).
+        const QByteArray lastChunk = chunked + "5\r\nhello\r\n0\r\n";
+        const QList<Cut> whole = {
+            {"after the last chunk (RFC 9112 7.1)", false, lastChunk, "hello"},
+            {"after a kept connection's last chunk (RFC 9112 7.1)", true, lastChunk, "hello"},
+            {"in a trailer (RFC 9112 7.1)", false, lastChunk + "X-Trailer: a", "hello"},
+            {"after a trailer (RFC 9112 7.1)", false, lastChunk + "X-Trailer: a\r\n", "hello"},
+        };
+        for (const auto &[places, fails] : {std::pair(cuts, true), std::pair(whole, false)}) {
+            for (const Cut &cut : places) {
+                for (const After after : {After::Closes, After::Resets}) {
+                    const QByteArray name = QByteArray(after == After::Closes ? "closed " : "reset ") + cut.place;
+                    *row(name.constData()) << QByteArray("GET") << cut.first << QByteArray() << cut.answer << cut.body
+                                           << fails << 1 << 2 << qint64(cut.body.size()) << true << after << 0;
+                }
             }
         }
     }
@@ -733,30 +788,38 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(bool, rfcDecides);
         QFETCH(After, after);
+        QFETCH(int, limitMs);
 
         LimitedAccessManager limited;
-        const RawRun ours = runRaw(limited, verb, first, stray, answer, after);
+        const RawRun ours = runRaw(limited, verb, first, stray, answer, after, limitMs);
         QVERIFY(ours.ended);
         QCOMPARE(ours.body, body);
         QCOMPARE(ours.failed, fails);
         QCOMPARE(ours.sent, sent);
         QCOMPARE(ours.connections, connections);
         QCOMPARE(ours.next, QByteArray("next"));
-        if (after != After::AsAnswered && fails)
+        if (limitMs > 0 && fails) { // the limit, not sooner (a coarse timer may fire 5 % early)
+            QCOMPARE(ours.error, QNetworkReply::OperationCanceledError);
+            QVERIFY2(ours.elapsedMs >= limitMs * 9 / 10, qPrintable(QString::number(ours.elapsedMs)));
+        } else if (after != After::AsAnswered && fails) {
             QCOMPARE(ours.error, QNetworkReply::RemoteHostClosedError); // the close, not a time limit
-        // As Qt's reply ends: one last downloadProgress, readChannelFinished, finished. (A
-        // failure that comes apart from the last bytes may follow a progress report that
-        // was due anyway.)
+        }
+        // As Qt's reply ends: one last downloadProgress, readChannelFinished, finished. (An
+        // end that comes apart from the last bytes, a failure or a close, may follow a
+        // progress report that was due anyway.)
         QCOMPARE(ours.total, total);
-        if (fails)
+        if (fails || after != After::AsAnswered)
             QVERIFY(ours.progressAtEnd >= 1);
         else
             QCOMPARE(ours.progressAtEnd, 1);
         QCOMPARE(ours.channelFinished, 1);
         QCOMPARE(ours.finished, 1);
 
+        // Where it is only told, Qt's reply is not waited for long: it never ends some of
+        // these answers.
         QNetworkAccessManager plain;
-        const RawRun qts = runRaw(plain, verb, first, stray, answer, after);
+        const RawRun qts = runRaw(plain, verb, first, stray, answer, after, limitMs,
+                                  rfcDecides ? kToldPatienceMs : kEventWaitMs);
         if (rfcDecides) {
             qInfo("Qt's reply: ended %d, failed %d, body \"%s\", sent %d, next \"%s\"", qts.ended, qts.failed,
                   qts.body.left(40).toHex().constData(), qts.sent, qts.next.left(40).constData());

@@ -16,6 +16,7 @@
 #include "downloadfailure.h"
 #include "httpmanager.h"
 #include "limitedaccessmanager.h"
+#include "limitedaccessmanagerfactory.h"
 #include "networkmanager.h"
 #include "replylimits.h"
 #include "settings.h"
@@ -38,6 +39,9 @@ class TestNetworkManager : public QObject
     Q_OBJECT
 
 private:
+    // How the hung pictures hang on the server.
+    enum class Hang { ClosedInHead, SilentAfterHead, Held };
+
     ApiClientFixture f;
     TestServer &m_server = f.server;
 
@@ -540,35 +544,55 @@ private slots:
 
     void picturesThatHangLeaveCallsAWay_data()
     {
-        QTest::addColumn<bool>("closedInHead"); // else silent after the head
-        QTest::newRow("closed inside their heads") << true;
-        QTest::newRow("silent after their heads") << false;
+        QTest::addColumn<Hang>("hang");
+        QTest::addColumn<int>("waiting"); // ordinary pictures asked right after the hung ones
+        QTest::addColumn<bool>("engines"); // through the QML engine's manager, else the calls'
+        QTest::newRow("closed inside their heads") << Hang::ClosedInHead << 0 << false;
+        QTest::newRow("silent after their heads") << Hang::SilentAfterHead << 0 << false;
+        QTest::newRow("held without a byte, others waiting") << Hang::Held << 24 << false;
+        QTest::newRow("held without a byte, others waiting, the QML engine's") << Hang::Held << 24 << true;
     }
 
-    // Six pictures fetched as snapshots are (on the API transport's own connections) hang on
-    // the server. Closed inside their heads they end at once, as a lost connection; silent
-    // after their heads they hold their connections until their stall limit (shortened
-    // here). Either way a call to that server made after them is answered meanwhile.
+    // Six pictures hang on the server, fetched as snapshots are (on the API transport's
+    // own connections) or as the pages load theirs. Closed inside their heads they end at
+    // once, as a lost connection; silent after their heads or held without a byte they
+    // hold their connections until their stall limit (shortened here). Either way a call
+    // to that server made after them is answered meanwhile. Pictures asked after them wait
+    // for a connection, their limit not running meanwhile: they come once the hung ones
+    // end, and only pictures the server saw fail.
     void picturesThatHangLeaveCallsAWay()
     {
-        QFETCH(bool, closedInHead);
+        QFETCH(Hang, hang);
+        QFETCH(int, waiting);
+        QFETCH(bool, engines);
         QVERIFY(f.logIn());
         const QString path = QStringLiteral("/snap/hung.h264");
-        TestServerFault hang;
-        hang.closeInHead = closedInHead;
-        hang.silentAfterHead = !closedInHead;
-        m_server.setFault(path, hang);
-        const QUrl url(QStringLiteral("http://%1:%2%3").arg(m_server.host()).arg(m_server.httpPort()).arg(path));
+        TestServerFault fault;
+        fault.closeInHead = hang == Hang::ClosedInHead;
+        fault.silentAfterHead = hang == Hang::SilentAfterHead;
+        fault.neverAnswer = hang == Hang::Held;
+        m_server.setFault(path, fault);
+        const auto urlOf = [this](const QString &path) {
+            return QUrl(QStringLiteral("http://%1:%2%3").arg(m_server.host()).arg(m_server.httpPort()).arg(path));
+        };
+        QScopedPointer<QNetworkAccessManager> engineManager(LimitedAccessManagerFactory::instance()->create(nullptr));
+        QCOMPARE(engineManager->transferTimeout(), ReplyLimits::kPictureStallMs);
+        QCOMPARE(LimitedAccessManager::pictureRequest(urlOf(path)).transferTimeout(), ReplyLimits::kPictureStallMs);
+        QNetworkAccessManager *manager = engines ? engineManager.data() : f.client->httpManager()->networkManager();
         const int stallMs = kEventWaitMs / 6;
         QElapsedTimer clock;
         clock.start();
-        QList<QNetworkReply *> pictures;
-        for (int i = 0; i < 6; ++i) {
-            QNetworkRequest request = LimitedAccessManager::pictureRequest(url);
-            QCOMPARE(request.transferTimeout(), ReplyLimits::kPictureStallMs);
+        const auto fetch = [&](const QString &path) {
+            QNetworkRequest request = engines ? QNetworkRequest(urlOf(path)) : LimitedAccessManager::pictureRequest(urlOf(path));
             request.setTransferTimeout(stallMs);
-            pictures.append(f.client->httpManager()->networkManager()->get(request));
-        }
+            return manager->get(request);
+        };
+        QList<QNetworkReply *> pictures;
+        for (int i = 0; i < 6; ++i)
+            pictures.append(fetch(path));
+        QList<QNetworkReply *> others;
+        for (int i = 0; i < waiting; ++i)
+            others.append(fetch(QStringLiteral("/snap/%1.h264").arg(100 + i)));
         const auto asked = [this, &path] {
             const QList<TestServerRequest> log = m_server.requestLog();
             return std::count_if(log.cbegin(), log.cend(), [&path](const TestServerRequest &r) { return r.path == path; });
@@ -578,20 +602,26 @@ private slots:
         f.client->getUserInfo(f.recorder->callback());
         QVERIFY(f.recorder->waitFor(1));
         QCOMPARE(f.recorder->argument(0, 0).property(QStringLiteral("name")).toString(), QStringLiteral("admin"));
-        const auto finished = [&pictures] {
-            return std::count_if(pictures.cbegin(), pictures.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+        const auto finished = [](const QList<QNetworkReply *> &replies) {
+            return std::count_if(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
         };
-        if (!closedInHead)
-            QCOMPARE(finished(), 0); // answered while every picture still hung
-        QVERIFY(waitForEvents([&finished] { return finished() == 6; }));
+        if (hang != Hang::ClosedInHead) // answered while every picture still hung
+            QCOMPARE(finished(pictures) + finished(others), 0);
+        QVERIFY(waitForEvents([&] { return finished(pictures) == 6 && finished(others) == waiting; }));
         for (QNetworkReply *picture : std::as_const(pictures)) {
             // A close is a lost connection, not the stall limit's cancel.
-            QCOMPARE(picture->error(), closedInHead ? QNetworkReply::RemoteHostClosedError
-                                                    : QNetworkReply::OperationCanceledError);
+            QCOMPARE(picture->error(), hang == Hang::ClosedInHead ? QNetworkReply::RemoteHostClosedError
+                                                                  : QNetworkReply::OperationCanceledError);
         }
-        if (!closedInHead) // a coarse timer may fire 5 % early
+        QCOMPARE(asked(), 6); // each failed one was sent
+        for (QNetworkReply *other : std::as_const(others)) {
+            QCOMPARE(other->error(), QNetworkReply::NoError);
+            QVERIFY(!other->readAll().isEmpty());
+        }
+        if (hang != Hang::ClosedInHead) // a coarse timer may fire 5 % early
             QVERIFY2(clock.elapsed() >= stallMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
         qDeleteAll(pictures);
+        qDeleteAll(others);
     }
 };
 

@@ -65,6 +65,7 @@ public:
 
     void updateSnap();
     void handleReply(QNetworkReply *reply, quint64 generation);
+    bool takeReply(QNetworkReply *reply, quint64 generation);
     void applyDecodedPicture();
     void showPlaceholder();
     void updateImplicitSize();
@@ -85,6 +86,8 @@ public:
     QSize keptSize;
     QTimer grownFetch;
     bool snapValid = false;
+    // The current address's last fetch ended without a picture.
+    bool fetchFailed = false;
     VideoSnapItem::FillMode fillMode = VideoSnapItem::Stretch;
     std::mutex mutex; // guards image and pictureSize between the GUI and the scene-graph thread
     std::atomic<bool> imageChanged{false};
@@ -108,6 +111,7 @@ VideoSnapItemPrivate::VideoSnapItemPrivate(VideoSnapItem *item)
 
 void VideoSnapItemPrivate::updateSnap()
 {
+    fetchFailed = false;
     if (snapUrl.isEmpty()) {
         showPlaceholder();
         return;
@@ -132,13 +136,21 @@ void VideoSnapItemPrivate::updateSnap()
 void VideoSnapItemPrivate::handleReply(QNetworkReply *reply, quint64 fetchGeneration)
 {
     reply->deleteLater();
-    if (fetchGeneration != generation || reply->error() != QNetworkReply::NoError)
-        return;
+    if (fetchGeneration == generation && !takeReply(reply, fetchGeneration))
+        fetchFailed = true;
+}
+
+// False when the reply holds no picture to decode.
+bool VideoSnapItemPrivate::takeReply(QNetworkReply *reply, quint64 fetchGeneration)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return false;
     const QByteArray body = reply->readAll();
     const video_info_t info = getVideoInfo(reinterpret_cast<const uint8_t *>(body.constData()), static_cast<int>(body.size()));
     if (info.codec == UnknownCodec || info.width <= 0 || info.height <= 0)
-        return;
+        return false;
     decodeQueue.submit({body, info, fetchGeneration, drawnPixels()});
+    return true;
 }
 
 void VideoSnapItemPrivate::applyDecodedPicture()
@@ -148,6 +160,7 @@ void VideoSnapItemPrivate::applyDecodedPicture()
         return;
     if (result->picture.isNull()) {
         // The previous picture stays on screen but no longer counts as this address's.
+        fetchFailed = true;
         q->setSnapValid(false);
         return;
     }
@@ -262,6 +275,12 @@ void VideoSnapItem::setFillMode(FillMode mode)
 void VideoSnapItem::updateSnap()
 {
     d->updateSnap();
+}
+
+void VideoSnapItem::fetchAgainIfFailed()
+{
+    if (d->fetchFailed)
+        d->updateSnap();
 }
 
 void VideoSnapItem::applyDecodedPicture()

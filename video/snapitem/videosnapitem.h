@@ -31,6 +31,10 @@ public:
     void setFillMode(FillMode mode);
 
     Q_INVOKABLE void updateSnap();
+    // Fetches again when the address's last fetch ended without a picture (the server
+    // failed it, it timed out, it could not be read); not while one is on its way, nor
+    // once one is shown.
+    Q_INVOKABLE void fetchAgainIfFailed();
 
 signals:
     void snapUrlChanged();

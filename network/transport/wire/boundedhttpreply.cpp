@@ -70,6 +70,11 @@ bool BoundedHttpReply::isUndeliveredChange() const
     return !d->done() && d->verb != "GET" && d->verb != "HEAD" && (d->headSize < 0 || d->written < d->headSize + d->upload.size());
 }
 
+bool BoundedHttpReply::waitsForTurn() const
+{
+    return !d->done() && !d->holdsTurn;
+}
+
 void BoundedHttpReply::abort()
 {
     if (d->done())

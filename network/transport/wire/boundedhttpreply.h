@@ -20,8 +20,11 @@ class BoundedHttpReplyPrivate;
 // only with nothing unread on it, and one whose answer's end is in doubt is not kept. Only
 // a GET or HEAD, or a request none of which left, is sent again on a new connection, and
 // only before its answer began. A close (FIN or reset) ends the answer wherever it falls,
-// once the caller has taken what came before it: well for a body that runs to the close,
-// else as a lost connection.
+// once the caller has taken what came before it: well for a body that runs to the close
+// or after the last chunk (the trailers dropped), else as a lost connection.
+// Time limits (the request's transfer timeout) run from the request's turn at a
+// connection, not while it waits for one; interim (1xx) answers are not progress, and the
+// head's limits hold for all of an answer's heads together.
 // Codings: a request without an Accept-Encoding header of its own asks for identity, and a
 // gzip or deflate body sent all the same is decoded here (any other coding fails the call);
 // where the caller set the header (downloads ask identity and judge the coding themselves),
@@ -48,6 +51,11 @@ public:
     // A request that changes something on the server (not a GET or HEAD), not yet ended,
     // that has not been handed to the system whole.
     bool isUndeliveredChange() const;
+
+    // Not ended and not yet given its connection (the pool holds it behind others): its
+    // time has not started. It starts with socketStartedConnecting() (a new connection) or
+    // requestSent() (a kept one), whichever comes first.
+    bool waitsForTurn() const;
 
     void abort() override;
     void close() override;

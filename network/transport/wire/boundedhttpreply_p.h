@@ -27,6 +27,8 @@ public:
     }
 
     bool done() const { return stage == Stage::Done; }
+    // A 1xx head is being read: the status that follows it is the answer's.
+    bool interim() const { return status < 200; }
     qint64 unread() const { return body.size() - bodyRead; }
     qint64 room() const;
 

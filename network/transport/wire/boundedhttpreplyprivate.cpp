@@ -60,7 +60,8 @@ void BoundedHttpReplyPrivate::start()
         fail(QNetworkReply::OperationCanceledError, QStringLiteral("Network access is disabled."));
         return;
     }
-    restartTransferTimer();
+    // The time limits start with the turn: a request that waits behind others is not
+    // measured by their slowness.
     pool->acquire(server, q, use, [this](QTcpSocket *idle) { take(idle); });
 }
 
@@ -72,6 +73,7 @@ void BoundedHttpReplyPrivate::take(QTcpSocket *idle)
         pool->release(server, idle);
         return;
     }
+    restartTransferTimer();
     if (!idle) {
         connectNew();
         return;
@@ -125,7 +127,7 @@ void BoundedHttpReplyPrivate::send()
     // the order it was made, ahead of one that still connects.
     socket->flush();
     leftAtOnce = socket->bytesToWrite() < headSize + upload.size();
-    progressClock.start();
+    progressClock.invalidate();
     restartTransferTimer();
     emit q->requestSent();
 }
@@ -172,9 +174,10 @@ bool BoundedHttpReplyPrivate::step()
     QByteArray line;
     if (!readLine(line))
         return false;
-    switch (stage) {
-    case Stage::Head:
+    if (stage == Stage::Head)
         return countHeadLine(line) && takeHeadLine(line);
+    restartTransferTimer();
+    switch (stage) {
     case Stage::ChunkSize:
         return takeChunkSize(line);
     case Stage::ChunkEnd:
@@ -210,7 +213,6 @@ bool BoundedHttpReplyPrivate::readLine(QByteArray &line)
     const char *end = seen > 0 ? static_cast<const char *>(std::memchr(start, '\n', size_t(seen))) : nullptr;
     line = end ? socket->read(end - start + 1) : socket->readLine(BoundedHttpReply::kMaxHeadBytes + 2);
     answerStarted = true;
-    restartTransferTimer();
     if (!line.endsWith('\n')) {
         fail(QNetworkReply::ProtocolFailure, QStringLiteral("A line of the HTTP answer is too long"));
         return false;
@@ -239,8 +241,16 @@ void BoundedHttpReplyPrivate::resetHead()
 
 bool BoundedHttpReplyPrivate::takeHeadLine(const QByteArray &line)
 {
-    if (status == 0)
-        return line.isEmpty() || takeStatusLine(line); // an empty line before the status is allowed
+    const bool statusLine = status == 0;
+    if (statusLine && line.isEmpty())
+        return true; // an empty line before the status is allowed
+    if (statusLine && !takeStatusLine(line))
+        return false;
+    // An interim answer moves nothing on: a server that sends only those meets the limits.
+    if (!interim())
+        restartTransferTimer();
+    if (statusLine)
+        return true;
     if (line.isEmpty()) {
         endHead();
         return true;
@@ -268,8 +278,10 @@ void BoundedHttpReplyPrivate::endHead()
 {
     // An interim answer; the real one follows on the same connection. Not a 101: this
     // client switches to no other protocol, so that one ends the exchange.
-    if (status < 200 && status != 101) {
-        resetHead();
+    if (interim() && status != 101) {
+        // Its lines stay counted: the head's limits hold for all of an answer's heads.
+        status = 0;
+        headers.clear();
         return;
     }
     const HttpWireText::Framing framing = HttpWireText::framingOf(verb, status, http11, headers);
@@ -414,11 +426,12 @@ void BoundedHttpReplyPrivate::keep(const QByteArray &bytes)
     received += bytes.size();
 }
 
-// Told at most every 100 ms while the body comes, as Qt's own reply does (a download's list
-// is redrawn on each); the last one comes with the end.
+// Told at most every 100 ms while the body comes, the first bytes at once, as Qt's own reply
+// does (a download's list is redrawn on each; a body that comes fast and then stops is
+// still told); the last one comes with the end.
 void BoundedHttpReplyPrivate::reportProgress()
 {
-    if (received == reported || progressClock.elapsed() < kProgressIntervalMs)
+    if (received == reported || (progressClock.isValid() && progressClock.elapsed() < kProgressIntervalMs))
         return;
     progressClock.start();
     reported = received;
@@ -435,11 +448,12 @@ void BoundedHttpReplyPrivate::peerClosed()
     process();
 }
 
-// Nothing more of the answer can come: a body that runs to the close has ended, any other
-// answer is cut short.
+// Nothing more of the answer can come: a body that runs to the close has ended, and so has
+// a chunked one whose last chunk came (its trailers are not kept); any other answer is cut
+// short.
 void BoundedHttpReplyPrivate::endAtClose()
 {
-    if (stage == Stage::UntilClose) {
+    if (stage == Stage::UntilClose || stage == Stage::Trailer) {
         keepAlive = false;
         complete();
         return;

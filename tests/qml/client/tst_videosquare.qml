@@ -293,6 +293,31 @@ DeviceTreeTestCase {
         compare(grid(view).count, 5);
     }
 
+    // A snapshot the server failed is asked again when the grid shows again (the page
+    // opened anew); one that came, and one still on its way, are not.
+    function test_failedSnapshotAskedAgainWhenShown() {
+        logIn();
+        testServer.setFault("/snap/701.h264", { status: 503, remainingHits: 1 });
+        testServer.setFault("/snap/703.h264", { neverAnswer: true });
+        const host = createTemporaryObject(gridHost, squareCase);
+        const view = findChild(host, "view");
+        const list = records(3);
+        for (let i = 0; i < list.length; ++i)
+            list[i].snapUrl = "/snap/" + (701 + i) + ".h264";
+        view.channelList = list;
+        const snap = index => findChild(tileOf(view, index), "snapItem");
+        const asked = index => testServer.requests("/snap/" + (701 + index) + ".h264").length;
+        tryVerify(() => snap(1) !== null && snap(1).snapValid, patience, "the ordinary snapshot shown");
+        tryVerify(() => asked(0) === 1 && asked(2) === 1, patience, "every snapshot asked");
+        // Hidden and shown until the failure has come back and the grid asks again.
+        tryVerify(() => {
+            host.visible = false;
+            host.visible = true;
+            return snap(0).snapValid;
+        }, patience, "the failed snapshot asked again and shown");
+        compare([asked(0), asked(1), asked(2)], [2, 1, 1]);
+    }
+
     // The page: a device picked in the side panel fills the grid, a single channel does
     // not, and a reload of the device list leaves the shown records intact.
     function test_pageWithSidePanel() {
