@@ -15,10 +15,10 @@ namespace {
 // Bump when a recipe changes, so stale caches are not reused.
 constexpr char kVersion[] = "v1";
 
-QStringList videoSource(const QString &pattern, const QString &size)
+QStringList videoSource(const QString &pattern, const QString &size, int rate = 25)
 {
     return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("%1=size=%2:rate=25").arg(pattern, size)};
+            QStringLiteral("%1=size=%2:rate=%3").arg(pattern, size).arg(rate)};
 }
 
 QStringList audioSource()
@@ -80,7 +80,7 @@ QList<MediaFixtures::Recipe> MediaFixtures::recipes()
          h264Clip(2) + fragments(QStringLiteral("frag_keyframe+empty_moov+global_sidx+default_base_moof"))},
         // 4,000 key frames: its metadata's keyframe index takes 72 KB.
         {QStringLiteral("record-keyframes.flv"),
-         videoSource(QStringLiteral("testsrc"), QStringLiteral("64x48")).replaceInStrings(QStringLiteral("rate=25"), QStringLiteral("rate=100"))
+         videoSource(QStringLiteral("testsrc"), QStringLiteral("64x48"), 100)
              + QStringList{QStringLiteral("-t"), QStringLiteral("40"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                            QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("1"),
                            QStringLiteral("-flvflags"), QStringLiteral("add_keyframe_index"), QStringLiteral("-f"), QStringLiteral("flv")}},

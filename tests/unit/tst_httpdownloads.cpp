@@ -1044,12 +1044,6 @@ private:
                              + QStringList{"-f", "flv", "audio.flv"} + audio + QStringList{"-f", "mpegts", "audio.ts"}
                              + QStringList{"-map", "0:v", "-c:v", "libx264", "-muxrate", "8M", "-t", "4", "-f", "mpegts", "cbr.ts"}))
             return m_records;
-        const auto made = [this](const char *name) {
-            QFile file(m_dir->filePath(QLatin1String(name)));
-            const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            file.remove();
-            return body;
-        };
         const QByteArray frag = made("frag.mp4"), psTwo = made("rec.mpg"), psOne = made("rec1.mpg");
         const QByteArray h264 = made("rec.h264"), h265 = made("rec.h265"), open = FaultBody::withMediaToTheEnd(mp4);
         const QByteArray sizedMovieLast = made("last.mp4"), hevc = made("hevc.mp4");
@@ -1197,12 +1191,6 @@ private:
                               "-frames:v", "50", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-g", "1000",
                               "-movflags", "frag_keyframe+empty_moov", "-f", "mp4", "bigfragment.mp4"}))
             return m_realRecords;
-        const auto made = [this](const char *name) {
-            QFile file(m_dir->filePath(QLatin1String(name)));
-            const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            file.remove();
-            return body;
-        };
         const QByteArray noSize = recordNamed("nosize.flv");
         const QList<QPair<QString, QByteArray>> bodies = {
             {"record.mp4", recordNamed("record.mp4")}, {"faststart.mp4", made("faststart.mp4")}, {"av.mp4", recordNamed("av.mp4")},
@@ -1463,6 +1451,15 @@ private:
                 break;
         }
         return es;
+    }
+
+    // What ffmpeg made in the test's folder, taken out of it.
+    QByteArray made(const char *name)
+    {
+        QFile file(m_dir->filePath(QLatin1String(name)));
+        const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.remove();
+        return body;
     }
 
     // Runs ffmpeg in the test's folder; its outputs are read (and removed) from there.

@@ -37,18 +37,6 @@ QByteArrayView child(QByteArrayView parent, const char *type, bool *ok)
     return {};
 }
 
-QByteArrayView descend(QByteArrayView parent, std::initializer_list<const char *> path)
-{
-    QByteArrayView at = parent;
-    bool ok = false;
-    for (const char *type : path) {
-        at = child(at, type, &ok);
-        if (at.isNull())
-            return {};
-    }
-    return at;
-}
-
 quint32 u32(QByteArrayView box, qsizetype at)
 {
     return qFromBigEndian<quint32>(box.data() + at);

@@ -23,8 +23,6 @@ struct Box
 QList<Box> childrenOf(QByteArrayView parent, bool *ok);
 // The content of the first box of a type inside a parent; null when absent.
 QByteArrayView child(QByteArrayView parent, const char *type, bool *ok);
-// The content of the box at a path of types (each the first of its type); null where one is absent.
-QByteArrayView descend(QByteArrayView parent, std::initializer_list<const char *> path);
 
 // Big-endian fields; the caller has checked there is room.
 quint32 u32(QByteArrayView box, qsizetype at);

@@ -168,7 +168,7 @@ Mp4MovieIndex Mp4BoxWalk::index() const
 bool Mp4BoxWalk::indexesMet() const
 {
     return !m_fragmentUnread && m_fragmentsDataEnd <= seen() && !m_segmentIndexUnread && m_segmentsEnd <= seen()
-        && m_randomAccessMet && !m_fragment.kept() && !m_segmentIndex.kept() && !m_randomAccess.kept();
+        && m_randomAccessMet;
 }
 
 bool Mp4BoxWalk::wholeHere() const

@@ -1,6 +1,5 @@
 #include "flvmetadata.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,7 +34,7 @@ public:
             if (key == "filesize" && kind == kNumber)
                 metadata->fileSize = qMax<qint64>(0, placeOf(number()));
             else if (key == "keyframes" && kind == kObject)
-                metadata->keyframePositions = keyframePositions();
+                metadata->lastKeyframe = lastKeyframe();
             else
                 skipValue(kind, 0);
         }
@@ -67,11 +66,11 @@ private:
         return m_ok && (kind == kObject || kind == kEcmaArray);
     }
 
-    // The "keyframes" object's "filepositions", a strict array of numbers, ascending; the
-    // rest of the object stepped over.
-    QList<qint64> keyframePositions()
+    // The furthest of the "keyframes" object's "filepositions", a strict array of numbers
+    // (a value that is no place in a file says nothing); the rest of the object stepped over.
+    qint64 lastKeyframe()
     {
-        QList<qint64> positions;
+        qint64 last = -1;
         while (m_ok) {
             const QByteArray key = text(2);
             if (key.isEmpty()) {
@@ -79,23 +78,19 @@ private:
                 break;
             }
             const quint8 kind = marker();
-            if (key == "filepositions" && kind == kStrictArray) {
-                for (quint64 count = unsignedOf(4); m_ok && count > 0; --count) {
-                    const quint8 kind = marker();
-                    if (kind != kNumber) {
-                        skipValue(kind, 1);
-                        continue;
-                    }
-                    const qint64 place = placeOf(number());
-                    if (place >= 0) // a value that is no place in a file says nothing
-                        positions.append(place);
-                }
-            } else {
+            if (key != "filepositions" || kind != kStrictArray) {
                 skipValue(kind, 1);
+                continue;
+            }
+            for (quint64 count = unsignedOf(4); m_ok && count > 0; --count) {
+                const quint8 entry = marker();
+                if (entry == kNumber)
+                    last = qMax(last, placeOf(number()));
+                else
+                    skipValue(entry, 1);
             }
         }
-        std::sort(positions.begin(), positions.end());
-        return positions;
+        return last;
     }
 
     bool has(qint64 bytes) const { return m_ok && bytes >= 0 && m_at + bytes <= m_data.size(); }

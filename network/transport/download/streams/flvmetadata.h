@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 
 // What an FLV's "onMetaData" script tag says of the file's whole, in AMF0: its size
 // ("filesize") and the places of its key frames ("keyframes", "filepositions"), where the
@@ -13,5 +12,5 @@ public:
     static FlvMetadata read(const QByteArray &script);
 
     qint64 fileSize = 0;             // 0 where it gives none
-    QList<qint64> keyframePositions; // ascending; empty where it gives none
+    qint64 lastKeyframe = -1; // the furthest place of a key frame it gives; -1 where it gives none
 };

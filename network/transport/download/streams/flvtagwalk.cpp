@@ -143,7 +143,7 @@ void FlvTagWalk::observe(QByteArrayView part, qint64 at)
     if (m_script.whole()) {
         const FlvMetadata metadata = FlvMetadata::read(m_script.bytes());
         m_fileSize = metadata.fileSize;
-        m_lastKeyframe = metadata.keyframePositions.isEmpty() ? -1 : metadata.keyframePositions.last();
+        m_lastKeyframe = metadata.lastKeyframe;
         m_script.release();
     }
     m_configuration.take(part, at);
